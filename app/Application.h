@@ -1,0 +1,71 @@
+// Application: the root of the process. It creates the window and its GL
+// state, owns every long-lived object, registers the toolkit callbacks, runs
+// the 16 ms timer and composes each frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Camera;
+class World;
+class InputController;
+class ViewContext;
+
+// The two directional lights.
+class LightRig {
+public:
+    float ambient[4];       // both lights
+    float diffuse0[4];
+    float diffuse1[4];
+    float specular0[4];
+    float specular1[4];
+    float position0[4];     // w = 0: directional, scene coordinates
+    float position1[4];
+
+    LightRig();
+    void apply();           // configures and enables lighting and both lights
+};
+
+class Application {
+public:
+    // owned; created by run() and never freed
+    LightRig* lights = nullptr;
+    Camera* camera = nullptr;
+    World* world = nullptr;
+    InputController* input = nullptr;
+    ViewContext* viewContext = nullptr;
+    // window
+    int screenWidth = 0;            // pixels; also the initial window width
+    int screenHeight = 0;
+    int windowX = 50;
+    int windowY = 50;
+    // projection
+    double aspect = 1.0;            // replaced at every reshape
+    double nearPlane = 1.0;
+    double farPlane = 100000.0;
+    double fieldOfView = 45.0;      // vertical, degrees
+    // animation and statistics
+    float decorationAngle = 0.0f;   // degrees, 0 <= angle < 360
+    int timerInterval = 16;         // milliseconds
+    std::uint32_t frameCount = 0;   // wraps
+    float framesPerSecond = 0.0f;   // average over the last 50 frames
+    std::int64_t lastFpsClock = 0;  // milliseconds
+
+    void run();                     // start-up and main loop; never returns
+    void initGl();                  // GL state and callback registrations
+    void createWorld();             // camera, world, lights, input; needs a GL context
+    void reshape(int width, int height);
+    void onTimer();
+    void display();
+    void updateFps();
+    void drawDecoration();
+};
+
+extern Application* theApplication;
+
+// Window text in 18-point Helvetica at (x, y), pixels from the bottom-left,
+// in the current colour.
+void drawHudText(float x, float y, std::string text);
+
+// A float as a default-formatted stream writes it: six significant digits.
+std::string formatNumber(float value);

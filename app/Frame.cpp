@@ -1,0 +1,92 @@
+// The frame: scene, decoration, statistics and overlays, drawn back to back.
+#include "app/Application.h"
+
+#include "app/Toolkit.h"
+#include "camera/Camera.h"
+#include "world/World.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+
+namespace {
+constexpr std::uint32_t framesPerMeasurement = 50;
+}
+
+void Application::display() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();  // identity on entry
+        camera->apply();
+        // Sent again after the view so the light directions stay fixed in
+        // scene coordinates.
+        glPushMatrix();
+            glLightfv(GL_LIGHT0, GL_POSITION, lights->position0);
+            glLightfv(GL_LIGHT1, GL_POSITION, lights->position1);
+        glPopMatrix();
+        world->render();
+        drawDecoration();
+    glPopMatrix();
+
+    glColor3f(0.0f, 0.0f, 0.0f);
+    drawHudText(20.0f, 20.0f, "Object Count: " + formatNumber(static_cast<float>(world->objects.size())));
+    drawHudText(20.0f, 50.0f, "FPS: " + formatNumber(framesPerSecond));
+    world->renderOverlays();
+    updateFps();
+    glutSwapBuffers();
+}
+
+// A translucent dodecahedron at (40, 80, 0) with a torus circling it.
+void Application::drawDecoration() {
+    glPushMatrix();
+        glTranslatef(40.0f, 80.0f, 0.0f);
+        glScalef(10.0f, 10.0f, 10.0f);
+        glRotatef(decorationAngle, 0.0f, 1.0f, 0.0f);
+        glPushMatrix();
+            glScalef(0.2f, 0.2f, 0.2f);
+            glRotatef(decorationAngle, 0.0f, 1.0f, 1.0f);
+            glTranslatef(40.0f, 0.0f, 0.0f);
+            glRotatef(-decorationAngle, 1.0f, 1.0f, 0.0f);
+            glColor4f(0.0f, 0.5f, 0.9f, 1.0f);
+            glutSolidTorus(1.0, 2.0, 10, 10);
+        glPopMatrix();
+        // After the torus, so the torus shows through it.
+        glColor4f(1.0f, 0.2f, 0.2f, 0.4f);
+        glutSolidDodecahedron();
+    glPopMatrix();
+}
+
+void Application::updateFps() {
+    frameCount = frameCount + 1;
+    if (frameCount % framesPerMeasurement != 0)
+        return;
+    float elapsed = static_cast<float>((toolkitClockMs() - lastFpsClock) / 1000.0);
+    // Fifty frames inside one clock tick leave the last figure standing.
+    if (elapsed > 0.0f)
+        framesPerSecond = static_cast<float>(framesPerMeasurement) / elapsed;
+    lastFpsClock = toolkitClockMs();
+}
+
+void drawHudText(float x, float y, std::string text) {
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+        glLoadIdentity();
+        gluOrtho2D(0.0, toolkitWindowWidth(), 0.0, toolkitWindowHeight());
+        // Before the raster position, so the text takes the colour unlit.
+        glDisable(GL_LIGHTING);
+        glRasterPos2f(x, y);
+        for (char c : text)
+            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(c));
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+}
+
+std::string formatNumber(float value) {
+    // "%g" is exactly what a default-formatted stream writes for a float:
+    // general notation, six significant digits, trailing zeros dropped.
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}

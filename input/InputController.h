@@ -1,0 +1,88 @@
+// InputController: turns mouse and keyboard input into actions on the camera,
+// the world and the scene objects. The handlers record state and file
+// requests; tick() does the continuous work every 16 ms.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+class Camera;
+class World;
+class SceneObject;
+
+// The world and camera that input acts on; neither is owned.
+class ViewContext {
+public:
+    World* world;
+    Camera* camera;
+};
+
+// Camera move codes for moveCamera.
+constexpr int moveCodeStrafeLeft = 2;
+constexpr int moveCodeStrafeRight = 3;
+constexpr int moveCodeForward = 4;
+constexpr int moveCodeBackward = 5;
+
+// Calls the camera move that `code` names with `distance` scene units.
+void moveCamera(ViewContext* view, int code, float distance);
+
+class InputController {
+public:
+    ViewContext* view;
+    // keyboard flight
+    int moveForward;            // +1 up arrow held, -1 down arrow, 0 none
+    int moveSideways;           // +1 right arrow held, -1 left arrow, 0 none
+    bool keyboardFlightEnabled;
+    // mouse-look and steering (toolkit pixels, y down)
+    int lookRefX, lookRefY;     // deltas are measured from here; steering aims here
+    int lookPressX, lookPressY; // where the right button went down; the pointer returns here
+    int lookDeltaX, lookDeltaY; // accumulated since the last tick
+    bool lookActive;
+    bool steering;
+    bool mouseLookEnabled;
+    // selection
+    bool awaitingPick;          // a requested pick's hits are still to be collected
+    bool selectionEnabled;
+    bool bandActive;            // a left press opened a possible rubber band
+    int clickThreshold;         // pixels of travel below which a release is a click
+    int pressX, pressY;         // last left press: the rubber band's anchor
+    // dragging
+    int dragX, dragY;           // pointer while dragging
+    bool dragging;
+    bool dragEnabled;
+    // object edits
+    bool objectEditEnabled;
+    bool deleteRequested;       // DEL: removed on the next tick
+    bool growHeld;              // ] held
+    bool shrinkHeld;            // [ held
+    int windowWidth, windowHeight;  // as last read from the toolkit
+    std::vector<SceneObject*> selection;  // each object once; not owned
+
+    explicit InputController(ViewContext* view);
+
+    void tick();
+    void updateFlight();
+    void updateLook();
+    void collectPicks();
+    void updateDrag();
+    void updateObjects();
+
+    // mouse (input/Mouse.cpp); toolkit pixels, y down
+    void onMouseButton(int button, int state, int x, int y);
+    void onMouseDrag(int x, int y);
+    void onMouseMove(int x, int y);
+
+    // keyboard (input/Keyboard.cpp)
+    void onKeyDown(unsigned char key, int x, int y);
+    void onKeyUp(unsigned char key, int x, int y);
+    void onSpecialKeyDown(int key, int x, int y);
+    void onSpecialKeyUp(int key, int x, int y);
+
+private:
+    // Members of `selection`, beside it, so collecting a pick stays linear in
+    // its hits.
+    std::unordered_set<SceneObject*> selected;
+    void clearSelection();
+};
+
+extern InputController* theInputController;

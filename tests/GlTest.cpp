@@ -1,0 +1,138 @@
+#include "tests/GlTest.h"
+
+#include "app/Application.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+void noDisplay() {}
+void noReshape(int, int) {}
+} // namespace
+
+GlStateSnapshot GlStateSnapshot::take() {
+    GlStateSnapshot s{};
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.lighting = glIsEnabled(GL_LIGHTING);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.texture2d = glIsEnabled(GL_TEXTURE_2D);
+    glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelviewDepth);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.projectionDepth);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.boundTexture);
+    glGetDoublev(GL_MODELVIEW_MATRIX, s.modelview.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, s.projection.data());
+    return s;
+}
+
+bool GlStateSnapshot::operator==(const GlStateSnapshot& o) const {
+    return depthTest == o.depthTest && lighting == o.lighting && blend == o.blend &&
+           texture2d == o.texture2d && matrixMode == o.matrixMode &&
+           modelviewDepth == o.modelviewDepth && projectionDepth == o.projectionDepth &&
+           boundTexture == o.boundTexture && modelview == o.modelview &&
+           projection == o.projection;
+}
+
+std::ostream& operator<<(std::ostream& out, const GlStateSnapshot& s) {
+    return out << "{depth " << s.depthTest << ", lighting " << s.lighting << ", blend "
+               << s.blend << ", texture2d " << s.texture2d << ", mode 0x" << std::hex
+               << s.matrixMode << std::dec << ", stacks " << s.modelviewDepth << "/"
+               << s.projectionDepth << ", texture " << s.boundTexture << "}";
+}
+
+void GlTest::SetUp() {
+    fake.windowWidth = fake.screenWidth = testWindowWidth;
+    fake.windowHeight = fake.screenHeight = testWindowHeight;
+    theToolkitFake = &fake;
+    // The application's baseline, as start-up leaves it; the callbacks it
+    // registers never run because tests do not enter the main loop.
+    Application app;
+    app.aspect = static_cast<double>(testWindowWidth) / testWindowHeight;
+    app.initGl();
+    glutDisplayFunc(noDisplay);
+    glutIdleFunc(nullptr);
+    glutReshapeFunc(noReshape);
+    glViewport(0, 0, testWindowWidth, testWindowHeight);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_LIGHTING);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glErrors();
+}
+
+void GlTest::TearDown() {
+    EXPECT_EQ(glErrors(), "");
+    theToolkitFake = nullptr;
+}
+
+Rgba GlTest::pixel(int x, int y) {
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void GlTest::loadPerspective() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(testWindowWidth) / testWindowHeight, 1.0, 100000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void GlTest::saveScreenshot(const std::string& path) {
+    std::vector<unsigned char> rgb(testWindowWidth * testWindowHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    std::fprintf(f, "P6\n%d %d\n255\n", testWindowWidth, testWindowHeight);
+    for (int row = testWindowHeight - 1; row >= 0; --row)
+        std::fwrite(&rgb[row * testWindowWidth * 3], 1, testWindowWidth * 3, f);
+    std::fclose(f);
+}
+
+std::string GlTest::glErrors() {
+    std::string errors;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        if (!errors.empty())
+            errors += ", ";
+        errors += reinterpret_cast<const char*>(gluErrorString(e));
+    }
+    return errors;
+}
+
+::testing::AssertionResult colourNear(const Rgba& a, const Rgba& e, int tolerance) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(a[i] - e[i]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3]
+                   << ") is not within " << tolerance << " of (" << e[0] << ", " << e[1] << ", "
+                   << e[2] << ", " << e[3] << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string makeTempDir() {
+    char pattern[] = "/tmp/varnholt-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+// One window for the whole test program, created before any test runs.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(testWindowWidth, testWindowHeight);
+    glutCreateWindow("Varnholt World tests");
+    glutDisplayFunc(noDisplay);
+    glutReshapeFunc(noReshape);
+    for (int i = 0; i < 5; ++i)
+        glutMainLoopEvent();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,159 @@
+// Camera: the moves, the turn wrap, the position box and steering.
+#include "camera/Camera.h"
+#include "tests/GlTest.h"
+
+#include <cmath>
+
+namespace {
+
+struct Pose {
+    float x, y, z, yaw, pitch;
+};
+
+enum class Move { Forward, Backward, Left, Right, Turn };
+
+struct MoveCase {
+    const char* what;
+    Pose start;
+    Move move;
+    float amount;
+    Pose expected;
+};
+
+void perform(Camera& c, Move move, float amount) {
+    switch (move) {
+    case Move::Forward: c.moveForward(amount); break;
+    case Move::Backward: c.moveBackward(amount); break;
+    case Move::Left: c.strafeLeft(amount); break;
+    case Move::Right: c.strafeRight(amount); break;
+    case Move::Turn: c.turnYaw(amount); break;
+    }
+}
+
+const MoveCase moveCases[] = {
+    {"forward at pitch -30 lowers by half the distance", {0, 20, 0, 0, -30}, Move::Forward, 1.5f,
+     {1.299038f, 19.25f, 0, 0, -30}},
+    {"backward reverses all three components", {0, 20, 0, 0, -30}, Move::Backward, 1.5f,
+     {-1.299038f, 20.75f, 0, 0, -30}},
+    {"forward stops at the floor", {0, 1.5f, 0, 0, -30}, Move::Forward, 10.0f,
+     {8.660254f, 1.1f, 0, 0, -30}},
+    {"forward stops at the ceiling", {0, 999, 0, 0, 90}, Move::Forward, 10.0f,
+     {0, 1000, 0, 0, 90}},
+    {"x clamps at +5000 exactly", {4999, 20, 0, 0, 0}, Move::Forward, 10.0f, {5000, 20, 0, 0, 0}},
+    {"x clamps at -5000 exactly", {-4999, 20, 0, 0, 0}, Move::Backward, 10.0f,
+     {-5000, 20, 0, 0, 0}},
+    {"z clamps at +5000", {0, 20, 4999, 90, 0}, Move::Forward, 10.0f, {0, 20, 5000, 90, 0}},
+    {"strafe right at pitch 60 keeps the height", {0, 20, 0, 0, 60}, Move::Right, 2.0f,
+     {0, 20, 2, 0, 60}},
+    {"strafe left at pitch -60 keeps the height", {0, 20, 0, 0, -60}, Move::Left, 2.0f,
+     {0, 20, -2, 0, -60}},
+    {"turn right over +180 restarts from -180", {0, 20, 0, 179, 0}, Move::Turn, 2.0f,
+     {0, 20, 0, -178, 0}},
+    {"turn left under -180 restarts from +180", {0, 20, 0, -179, 0}, Move::Turn, -2.0f,
+     {0, 20, 0, 178, 0}},
+    {"a sum of exactly 180 wraps", {0, 20, 0, 179, 0}, Move::Turn, 1.0f, {0, 20, 0, -179, 0}},
+    {"an ordinary turn adds", {0, 20, 0, 10, 0}, Move::Turn, 5.0f, {0, 20, 0, 15, 0}},
+    {"moves never limit the pitch", {0, 20, 0, 0, 120}, Move::Forward, 1.0f,
+     {-0.5f, 20.866025f, 0, 0, 120}},
+};
+
+} // namespace
+
+TEST(CameraMoves, Table) {
+    for (const MoveCase& c : moveCases) {
+        SCOPED_TRACE(c.what);
+        Camera camera(c.start.x, c.start.y, c.start.z, c.start.yaw, c.start.pitch);
+        perform(camera, c.move, c.amount);
+        EXPECT_NEAR(camera.x, c.expected.x, 1e-4);
+        EXPECT_NEAR(camera.y, c.expected.y, 1e-4);
+        EXPECT_NEAR(camera.z, c.expected.z, 1e-4);
+        EXPECT_NEAR(camera.yaw, c.expected.yaw, 1e-4);
+        EXPECT_NEAR(camera.pitch, c.expected.pitch, 1e-4);
+    }
+}
+
+TEST(CameraMoves, StrafeAtSteepPitchMovesExactlyTheDistanceLevel) {
+    Camera camera(0, 20, 0, 37, 60);
+    camera.strafeRight(3.0f);
+    EXPECT_FLOAT_EQ(camera.y, 20.0f);
+    EXPECT_NEAR(std::hypot(camera.x, camera.z), 3.0, 1e-5);
+    EXPECT_FLOAT_EQ(camera.pitch, 60.0f);
+    EXPECT_FLOAT_EQ(camera.yaw, 37.0f);
+}
+
+TEST(CameraConstruction, DefaultsAndClampedStart) {
+    Camera camera(0, 20, 0, 0, -30);
+    EXPECT_EQ(camera.fieldOfView, 0.0f);
+    EXPECT_EQ(camera.steerRate, 0.2f);
+    EXPECT_NEAR(camera.targetX(), 0.866025f, 1e-6);
+    EXPECT_NEAR(camera.targetZ(), 0.0f, 1e-6);
+    Camera outside(9000, -5, -9000, 0, 0);
+    EXPECT_EQ(outside.x, 5000.0f);
+    EXPECT_EQ(outside.y, 1.1f);
+    EXPECT_EQ(outside.z, -5000.0f);
+}
+
+class CameraSteer : public GlTest {};
+
+TEST_F(CameraSteer, AtTheCentreNothingChanges) {
+    fake.windowWidth = 1024;
+    fake.windowHeight = 768;
+    Camera camera(0, 20, 0, 12, -30);
+    camera.fieldOfView = 45;
+    camera.steerRate = 0.05f;
+    EXPECT_TRUE(camera.steerToward(512, 384));
+    EXPECT_FLOAT_EQ(camera.yaw, 12.0f);
+    EXPECT_FLOAT_EQ(camera.pitch, -30.0f);
+}
+
+TEST_F(CameraSteer, TopEdgeNearTheLimitKeepsPitchButTurns) {
+    fake.windowWidth = 1024;
+    fake.windowHeight = 768;
+    Camera camera(0, 20, 0, 0, 88);
+    camera.fieldOfView = 45;
+    camera.steerRate = 0.05f;
+    EXPECT_TRUE(camera.steerToward(1024, 0));
+    EXPECT_FLOAT_EQ(camera.pitch, 88.0f);  // 90.25 refused, not clamped
+    EXPECT_NEAR(camera.yaw, 45.0f * 768 / 1024 * 0.05f, 1e-5);
+}
+
+TEST_F(CameraSteer, RightEdgeAndTopEdgeGains) {
+    fake.windowWidth = 1920;
+    fake.windowHeight = 1080;
+    Camera camera(0, 20, 0, 0, 0);
+    camera.fieldOfView = 45;
+    camera.steerRate = 0.05f;
+    camera.steerToward(1920, 0);
+    EXPECT_NEAR(camera.yaw, 1.265625f, 1e-5);
+    EXPECT_NEAR(camera.pitch, 2.25f, 1e-5);
+}
+
+TEST_F(CameraSteer, ZeroFieldOfViewOrCollapsedWindowDoesNothing) {
+    Camera camera(0, 20, 0, 5, -30);
+    camera.steerRate = 0.05f;
+    EXPECT_FALSE(camera.steerToward(0, 0));
+    camera.fieldOfView = 45;
+    fake.windowHeight = 0;
+    EXPECT_FALSE(camera.steerToward(0, 0));
+    EXPECT_EQ(camera.yaw, 5.0f);
+    EXPECT_EQ(camera.pitch, -30.0f);
+}
+
+class CameraApply : public GlTest {};
+
+TEST_F(CameraApply, MultipliesTheLookAtOntoTheCurrentMatrix) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Camera camera(0, 20, 0, 0, -30);
+    camera.apply();
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    // The eye maps to the origin and the view direction to -z.
+    double eyeZ = m[2] * 0 + m[6] * 20 + m[10] * 0 + m[14];
+    double eyeY = m[1] * 0 + m[5] * 20 + m[9] * 0 + m[13];
+    EXPECT_NEAR(eyeZ, 0.0, 1e-4);
+    EXPECT_NEAR(eyeY, 0.0, 1e-4);
+    // Third row holds minus the view direction (cos -30, sin -30, 0).
+    EXPECT_NEAR(m[2], -0.866025, 1e-5);
+    EXPECT_NEAR(m[6], 0.5, 1e-5);
+}

@@ -1,0 +1,129 @@
+// Raw texture files: missing, exact, short, long and odd files, read back
+// from the real GL texture.
+#include "tests/GlTest.h"
+#include "world/RawTexture.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// A 4 x 2 image whose every byte differs, so a row or channel swap shows.
+std::vector<unsigned char> fixtureImage() {
+    std::vector<unsigned char> bytes(4 * 2 * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(10 + 9 * i);
+    return bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::vector<unsigned char> readBack(GLuint name, int width, int height) {
+    std::vector<unsigned char> pixels(width * height * 3, 0xAB);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+}
+
+// Captures what the loader writes to standard output.
+class CoutCapture {
+public:
+    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old); }
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    std::streambuf* old;
+};
+
+class RawTexture : public GlTest {
+protected:
+    std::string dir = makeTempDir();
+};
+
+} // namespace
+
+TEST_F(RawTexture, ExactFileBecomesTheTextureUnchangedFirstRowFirst) {
+    writeFile(dir + "/exact.raw", fixtureImage());
+    GLuint name = loadRawTexture(dir + "/exact.raw", 4, 2);
+    ASSERT_NE(name, 0u);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), name);  // left bound
+    EXPECT_EQ(readBack(name, 4, 2), fixtureImage());
+
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLfloat minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0, envMode = 0;
+    GLint internalFormat = 0, level1Width = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1Width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(magFilter, GL_LINEAR);
+    EXPECT_EQ(wrapS, GL_REPEAT);
+    EXPECT_EQ(wrapT, GL_REPEAT);
+    EXPECT_EQ(envMode, GL_MODULATE);
+    EXPECT_EQ(internalFormat, 4);        // four components, as requested
+    EXPECT_EQ(level1Width, 2);           // the mipmap chain exists
+}
+
+TEST_F(RawTexture, LongFileHasItsTailIgnored) {
+    std::vector<unsigned char> bytes = fixtureImage();
+    bytes.insert(bytes.end(), 100, 0xEE);
+    writeFile(dir + "/long.raw", bytes);
+    GLuint name = loadRawTexture(dir + "/long.raw", 4, 2);
+    EXPECT_EQ(readBack(name, 4, 2), fixtureImage());
+}
+
+TEST_F(RawTexture, ShortOrEmptyFileOrDirectoryLoadsZeroFilled) {
+    std::vector<unsigned char> image = fixtureImage();
+    std::vector<unsigned char> half(image.begin(), image.begin() + 12);
+    writeFile(dir + "/short.raw", half);
+    writeFile(dir + "/empty.raw", {});
+    mkdir((dir + "/folder.raw").c_str(), 0755);
+
+    std::vector<unsigned char> expectedShort = half;
+    expectedShort.resize(image.size(), 0);
+    EXPECT_EQ(readBack(loadRawTexture(dir + "/short.raw", 4, 2), 4, 2), expectedShort);
+    const std::vector<unsigned char> black(image.size(), 0);
+    for (const char* file : {"/empty.raw", "/folder.raw"}) {
+        SCOPED_TRACE(file);
+        GLuint name = loadRawTexture(dir + file, 4, 2);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(readBack(name, 4, 2), black);
+    }
+}
+
+TEST_F(RawTexture, MissingFileReportsOnceAndYieldsZero) {
+    writeFile(dir + "/present.raw", fixtureImage());
+    CoutCapture out;
+    GLuint missing = loadRawTexture(dir + "/missing.raw", 4, 2);
+    GLuint present = loadRawTexture(dir + "/present.raw", 4, 2);
+    EXPECT_EQ(missing, 0u);
+    EXPECT_NE(present, 0u);
+    EXPECT_EQ(out.str(), "failed to open " + dir + "/missing.raw\n");
+}
+
+TEST_F(RawTexture, PixelReadBackWorksInTheTestWindow) {
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(colourNear(pixel(10, 10), {255, 0, 0, 255}, 0));
+}

@@ -1,0 +1,125 @@
+// World: the scene container. It holds the object list, the pick request and
+// its result queue, the 2D overlay state, the menu registry, the camera
+// bookmarks with the running flight, and the sky box and ground scenery.
+//
+// Its operations are defined beside the subsystem they serve:
+//   world/World.cpp        construction, object list, scenery textures
+//   world/Render.cpp       render pass, sky box, ground
+//   world/Picking.cpp      selection-buffer picking
+//   world/Flights.cpp      bookmarks and camera flights
+//   overlay/Overlay.cpp    message lines, cursors, rectangles, overlay pass
+//   menus/RadialMenu.cpp   menu registry
+#pragma once
+
+#include <GL/gl.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class Camera;
+class SceneObject;
+class RadialMenu;
+class OverlayCursor;
+class SelectionRect;
+
+// The ten message lines drawn at the top left; index 0 is the top line.
+using MessageLines = std::deque<std::string>;
+
+// One stored camera pose, per slot 0..9.
+class Bookmark {
+public:
+    float x = 0.0f, y = 0.0f, z = 0.0f;    // camera position
+    float yaw = 0.0f, pitch = 0.0f;        // camera angles, degrees
+    bool isSet = false;                    // the slot holds a stored pose
+};
+
+// A camera pose as a flight moves it, in the order x, y, z, yaw, pitch.
+struct FlightPose {
+    float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f, pitch = 0.0f;
+};
+
+class World {
+public:
+    // ground grid: tiles from floor(n/2) - n to floor(n/2) on each axis
+    int groundGridX;
+    int groundGridZ;
+
+    Camera* camera;                         // the application's camera; not owned
+
+    // scene
+    std::deque<SceneObject*> objects;       // drawing order; position = pick identity; never freed
+    std::deque<SceneObject*> pickedObjects; // FIFO filled by pick(), drained by the input tick
+    std::deque<RadialMenu*> menus;          // owned; titles unique; later ones drawn on top
+
+    // pick request: written by mouse input, served by the next render()
+    bool pickRequested;
+    bool pickRubberBand;                    // false: a click
+    int pickX, pickY;                       // click point or first corner, toolkit pixels (y down)
+    int pickSize;                           // side of a click's pick square, pixels
+    int pickX2, pickY2;                     // second rubber-band corner
+
+    // 2D layer
+    MessageLines messageLines;              // always ten lines
+    std::deque<OverlayCursor*> cursors;     // owned; one per name
+    std::deque<SelectionRect*> selectionRects; // owned; one per name
+
+    // bookmarks and flight: keys start flights, render() steps them
+    std::deque<Bookmark*> bookmarks;        // slot k at index k
+    bool flightActive;                      // cleared by input to cancel
+    int flightStepsLeft;                    // frames left
+    FlightPose flightStep;                  // added on every frame but the last
+    FlightPose flightTarget;                // set on the last frame
+
+    // scenery
+    bool texturesEnabled;                   // key t
+    float groundTileSize;                   // world units per tile edge
+    float groundSnapStep;                   // follow step; also the texture's repeat length
+    GLuint texPosX, texNegX, texPosY, texNegY, texPosZ, texNegZ;  // sky box faces; 0 = untextured
+    GLuint texGround;
+    float groundOffsetX, groundOffsetZ;     // ground grid translation, multiples of groundSnapStep
+    bool groundLit;                         // key y
+
+    explicit World(Camera* camera);         // needs a current GL context
+
+    // object list
+    void addObject(SceneObject* object);    // appends; no duplicate test
+    bool removeObject(SceneObject* object); // first occurrence; false if absent
+    // Removes the first occurrence of each listed object in one pass over the
+    // object list; the result equals calling removeObject for each in turn.
+    void removeObjects(const std::vector<SceneObject*>& victims);
+
+    // scenery
+    void loadTextures();
+    void drawSkyBox();
+    void drawGround();
+
+    // render pass
+    void render();
+    void drawObjectMarkers();
+    void drawObjects();
+
+    // picking
+    void pick();
+    void drawObjectsForPick();
+    SceneObject* takePickedObject();        // oldest queued hit, or null
+
+    // bookmarks and flights
+    void storeBookmark(unsigned slot);
+    void recallBookmark(unsigned slot, float speed);
+    void flyToObject(SceneObject* object, float speed);
+    void stepFlight();
+
+    // overlays (y arguments are toolkit pixels, y down)
+    void setMessage(unsigned line, std::string text);
+    void setCursor(int x, int y, float radius, float red, float green, float blue, float alpha,
+                   std::string name);
+    void setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
+                          float alpha, std::string name);
+    bool removeSelectionRect(std::string name);
+    void renderOverlays();
+
+    // menus
+    void addMenu(RadialMenu* menu);         // takes ownership; a duplicate title is destroyed
+    bool removeMenu(std::string title);
+};
