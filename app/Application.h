@@ -56,7 +56,8 @@ public:
     void createWorld();             // camera, world, lights, input; needs a GL context
     void reshape(int width, int height);
     void onTimer();
-    void display();
+    void display();                 // composeFrame, then swap
+    void composeFrame();            // the whole frame into the back buffer
     void updateFps();
     void drawDecoration();
 };

@@ -14,6 +14,11 @@ constexpr std::uint32_t framesPerMeasurement = 50;
 }
 
 void Application::display() {
+    composeFrame();
+    glutSwapBuffers();
+}
+
+void Application::composeFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();  // identity on entry
         camera->apply();
@@ -32,7 +37,6 @@ void Application::display() {
     drawHudText(20.0f, 50.0f, "FPS: " + formatNumber(framesPerSecond));
     world->renderOverlays();
     updateFps();
-    glutSwapBuffers();
 }
 
 // A translucent dodecahedron at (40, 80, 0) with a torus circling it.

@@ -1,0 +1,182 @@
+// Application shell: lights, frame-rate measurement, number formatting, the
+// reshape guard and the timer tick.
+#include "app/Application.h"
+#include "camera/Camera.h"
+#include "input/InputController.h"
+#include "tests/GlTest.h"
+#include "world/World.h"
+
+#include <array>
+#include <cmath>
+
+TEST(FormatNumber, WritesWhatADefaultStreamWrites) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.0f, "0"},         {1000.0f, "1000"},       {0.5f, "0.5"},
+        {1e-5f, "1e-05"},    {0.0001f, "0.0001"},     {123456789.0f, "1.23457e+08"},
+        {999999.0f, "999999"}, {1000000.0f, "1e+06"}, {-2.5f, "-2.5"},
+        {-1000.0f, "-1000"}, {59.8802f, "59.8802"},   {1.0f / 3.0f, "0.333333"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+}
+
+class LightRigTest : public GlTest {};
+
+TEST_F(LightRigTest, ApplyConfiguresAndEnablesBothLights) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    LightRig rig;
+    rig.apply();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    using Vec = std::array<float, 4>;
+    const struct {
+        GLenum light, parameter;
+        Vec expected;
+    } cases[] = {
+        {GL_LIGHT0, GL_AMBIENT, {0.1f, 0.1f, 0.1f, 1.0f}},
+        {GL_LIGHT0, GL_DIFFUSE, {0.9f, 0.9f, 0.9f, 1.0f}},
+        {GL_LIGHT0, GL_SPECULAR, {0.8f, 0.8f, 0.8f, 1.0f}},
+        {GL_LIGHT0, GL_POSITION, {50.0f, 100.0f, 150.0f, 0.0f}},
+        {GL_LIGHT1, GL_AMBIENT, {0.1f, 0.1f, 0.1f, 1.0f}},
+        {GL_LIGHT1, GL_DIFFUSE, {0.1f, 0.1f, 0.11f, 1.0f}},
+        {GL_LIGHT1, GL_SPECULAR, {0.1f, 0.1f, 0.1f, 1.0f}},
+        {GL_LIGHT1, GL_POSITION, {-50.0f, 50.0f, -100.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        Vec actual{};
+        glGetLightfv(c.light, c.parameter, actual.data());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(actual[i], c.expected[i]) << "light 0x" << std::hex << c.light
+                                                      << " parameter 0x" << c.parameter;
+    }
+    glDisable(GL_LIGHTING);
+}
+
+TEST(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
+    ToolkitFake fake;
+    theToolkitFake = &fake;
+    Application app;
+    fake.clockMs = 1000;
+    app.lastFpsClock = 1000;
+    fake.clockMs = 1500;
+    for (int i = 0; i < 49; ++i)
+        app.updateFps();
+    EXPECT_EQ(app.framesPerSecond, 0.0f);  // shown as 0 until the 50th frame
+    EXPECT_EQ(app.lastFpsClock, 1000);
+    app.updateFps();
+    EXPECT_FLOAT_EQ(app.framesPerSecond, 100.0f);  // 50 frames in half a second
+    EXPECT_EQ(app.lastFpsClock, 1500);
+
+    // Fifty frames inside one clock tick: the figure stays, the reference moves.
+    for (int i = 0; i < 50; ++i)
+        app.updateFps();
+    EXPECT_FLOAT_EQ(app.framesPerSecond, 100.0f);
+    EXPECT_EQ(app.lastFpsClock, 1500);
+    fake.clockMs = 3500;
+    for (int i = 0; i < 50; ++i)
+        app.updateFps();
+    EXPECT_FLOAT_EQ(app.framesPerSecond, 25.0f);
+    EXPECT_EQ(app.frameCount, 150u);
+    theToolkitFake = nullptr;
+}
+
+TEST(UpdateFps, FrameCountWraps) {
+    ToolkitFake fake;
+    theToolkitFake = &fake;
+    Application app;
+    app.frameCount = 0xFFFFFFFFu;
+    app.updateFps();
+    EXPECT_EQ(app.frameCount, 0u);
+    theToolkitFake = nullptr;
+}
+
+// A whole application as start-up builds it, without the window creation and
+// the main loop.
+class ApplicationTest : public GlTest {
+protected:
+    Application app;
+    void SetUp() override {
+        GlTest::SetUp();
+        app.screenWidth = testWindowWidth;
+        app.screenHeight = testWindowHeight;
+        app.aspect = static_cast<double>(testWindowWidth) / testWindowHeight;
+        app.createWorld();
+        app.lights->apply();
+    }
+};
+
+TEST_F(ApplicationTest, CreatesTheStartUpCameraAndWorld) {
+    EXPECT_EQ(app.camera->x, 0.0f);
+    EXPECT_EQ(app.camera->y, 20.0f);
+    EXPECT_EQ(app.camera->pitch, -30.0f);
+    EXPECT_EQ(app.camera->fieldOfView, 45.0f);
+    EXPECT_EQ(app.camera->steerRate, 0.05f);
+    EXPECT_EQ(app.world->camera, app.camera);
+    EXPECT_EQ(app.viewContext->world, app.world);
+    EXPECT_EQ(app.viewContext->camera, app.camera);
+    EXPECT_EQ(app.input->view, app.viewContext);
+}
+
+TEST_F(ApplicationTest, ReshapeSetsProjectionAndViewportAndKeepsAspectAtHeightZero) {
+    app.reshape(400, 200);
+    EXPECT_DOUBLE_EQ(app.aspect, 2.0);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 400);
+    EXPECT_EQ(viewport[3], 200);
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NEAR(projection[5] / projection[0], 2.0, 1e-9);
+    EXPECT_EQ(app.frameCount, 1u);  // a frame is drawn at once
+
+    app.reshape(400, 0);  // minimised
+    EXPECT_DOUBLE_EQ(app.aspect, 2.0);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    for (double v : projection)
+        EXPECT_TRUE(std::isfinite(v));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    glViewport(0, 0, testWindowWidth, testWindowHeight);
+}
+
+TEST_F(ApplicationTest, DecorationTurnsAndResetsToZeroAt360) {
+    app.decorationAngle = 357.0f;
+    app.onTimer();
+    EXPECT_EQ(app.decorationAngle, 358.5f);
+    app.onTimer();
+    EXPECT_EQ(app.decorationAngle, 0.0f);
+    app.onTimer();
+    EXPECT_EQ(app.decorationAngle, 1.5f);
+}
+
+TEST_F(ApplicationTest, FrameLeavesIdentityModelViewAndTheBaselineState) {
+    GlStateSnapshot before = GlStateSnapshot::take();
+    app.display();
+    EXPECT_EQ(GlStateSnapshot::take(), before);
+    EXPECT_EQ(app.frameCount, 1u);
+}
+
+TEST_F(ApplicationTest, FrameShowsTheStatisticsInBlackBottomLeft) {
+    app.composeFrame();
+    auto darkPixelsIn = [this](int x0, int y0, int x1, int y1) {
+        int dark = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (pixel(x, y)[0] < 64)
+                    ++dark;
+        return dark;
+    };
+    int countLine = darkPixelsIn(20, 20, 200, 34);  // "Object Count: 1000"
+    int fpsLine = darkPixelsIn(20, 50, 200, 64);    // "FPS: 0"
+    int between = darkPixelsIn(20, 36, 200, 46);
+    EXPECT_GT(countLine, 100);
+    EXPECT_GT(fpsLine, 40);
+    EXPECT_LT(fpsLine, countLine);  // the shorter text
+    EXPECT_EQ(between, 0);
+}
