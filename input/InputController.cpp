@@ -1,19 +1,188 @@
-// STUB: replaced by the input controller.
+// InputController: construction and the 16 ms tick that applies held keys,
+// mouse-look, pick results, drag targets and size edits.
 #include "input/InputController.h"
+
+#include "app/Toolkit.h"
+#include "camera/Camera.h"
+#include "objects/SceneObject.h"
+#include "world/World.h"
+
+#include <cmath>
+
+namespace {
+constexpr float flightStepDistance = 1.5f;  // scene units per tick and axis
+constexpr float lookSteerRate = 0.05f;      // steering gain while input runs the camera
+constexpr double lookPixelsPerDegree = 5.0; // one pixel turns the view 0.2 degrees
+constexpr float pitchLimit = 89.8f;         // degrees; steeper looks are refused
+constexpr float sizeStep = 0.5f;            // per tick while [ or ] is held
+constexpr float minimumSize = 0.1f;
+} // namespace
+
 InputController* theInputController = nullptr;
-void moveCamera(ViewContext*, int, float) {}
-InputController::InputController(ViewContext* v) : view(v) {}
-void InputController::tick() {}
-void InputController::updateFlight() {}
-void InputController::updateLook() {}
-void InputController::collectPicks() {}
-void InputController::updateDrag() {}
-void InputController::updateObjects() {}
-void InputController::clearSelection() {}
-void InputController::onMouseButton(int, int, int, int) {}
-void InputController::onMouseDrag(int, int) {}
-void InputController::onMouseMove(int, int) {}
-void InputController::onKeyDown(unsigned char, int, int) {}
-void InputController::onKeyUp(unsigned char, int, int) {}
-void InputController::onSpecialKeyDown(int, int, int) {}
-void InputController::onSpecialKeyUp(int, int, int) {}
+
+void moveCamera(ViewContext* view, int code, float distance) {
+    Camera* camera = view->camera;
+    switch (code) {
+    case moveCodeStrafeLeft: camera->strafeLeft(distance); break;
+    case moveCodeStrafeRight: camera->strafeRight(distance); break;
+    case moveCodeForward: camera->moveForward(distance); break;
+    case moveCodeBackward: camera->moveBackward(distance); break;
+    default: break;
+    }
+}
+
+InputController::InputController(ViewContext* view)
+    : view(view),
+      moveForward(0),
+      moveSideways(0),
+      keyboardFlightEnabled(true),
+      lookRefX(0),
+      lookRefY(0),
+      lookPressX(0),
+      lookPressY(0),
+      lookDeltaX(0),
+      lookDeltaY(0),
+      lookActive(false),
+      steering(false),
+      mouseLookEnabled(true),
+      awaitingPick(false),
+      selectionEnabled(true),
+      bandActive(false),
+      clickThreshold(10),
+      pressX(0),
+      pressY(0),
+      dragX(0),
+      dragY(0),
+      dragging(false),
+      dragEnabled(true),
+      objectEditEnabled(true),
+      deleteRequested(false),
+      growHeld(false),
+      shrinkHeld(false),
+      windowWidth(toolkitWindowWidth()),
+      windowHeight(toolkitWindowHeight()) {}
+
+void InputController::tick() {
+    windowWidth = toolkitWindowWidth();
+    windowHeight = toolkitWindowHeight();
+    if (keyboardFlightEnabled)
+        updateFlight();
+    if (mouseLookEnabled)
+        updateLook();
+    if (selectionEnabled)
+        collectPicks();
+    if (dragEnabled)
+        updateDrag();
+    if (objectEditEnabled)
+        updateObjects();
+}
+
+void InputController::updateFlight() {
+    if (moveForward == 1)
+        moveCamera(view, moveCodeForward, flightStepDistance);
+    else if (moveForward == -1)
+        moveCamera(view, moveCodeBackward, flightStepDistance);
+    if (moveSideways == 1)
+        moveCamera(view, moveCodeStrafeRight, flightStepDistance);
+    else if (moveSideways == -1)
+        moveCamera(view, moveCodeStrafeLeft, flightStepDistance);
+}
+
+void InputController::updateLook() {
+    Camera* camera = view->camera;
+    camera->steerRate = lookSteerRate;
+    if (lookActive) {
+        camera->turnYaw(static_cast<float>(lookDeltaX / lookPixelsPerDegree));
+        float candidate = camera->pitch + static_cast<float>(-lookDeltaY / lookPixelsPerDegree);
+        // Refused rather than clamped: a look past the pole keeps the old pitch.
+        if (std::fabs(candidate) <= pitchLimit)
+            camera->pitch = candidate;
+        lookDeltaX = 0;
+        lookDeltaY = 0;
+        // Back to the centre, so the next motion is measured from there again.
+        lookRefX = windowWidth / 2;
+        lookRefY = windowHeight / 2;
+        toolkitWarpPointer(lookRefX, lookRefY);
+    }
+    if (steering)
+        camera->steerToward(lookRefX, lookRefY);
+}
+
+// Returns the selected objects to their base colours and empties the list.
+void InputController::clearSelection() {
+    for (SceneObject* object : selection) {
+        object->red = object->baseRed;
+        object->green = object->baseGreen;
+        object->blue = object->baseBlue;
+    }
+    selection.clear();
+    selected.clear();
+}
+
+// Replaces the selection with the queued hits of the last pick, once the
+// World has served it.
+void InputController::collectPicks() {
+    if (!awaitingPick)
+        return;
+    clearSelection();
+    World* world = view->world;
+    SceneObject* hit = world->takePickedObject();
+    if (hit == nullptr) {
+        // Still unserved: try again next tick; served with no hits: done.
+        if (!world->pickRequested)
+            awaitingPick = false;
+        return;
+    }
+    while (hit != nullptr) {
+        // The set answers "already selected?" without searching the list.
+        if (selected.insert(hit).second) {
+            hit->red = 1.0f;
+            hit->green = 0.0f;
+            hit->blue = 0.0f;
+            selection.push_back(hit);
+        }
+        hit = world->takePickedObject();
+    }
+    awaitingPick = false;
+}
+
+void InputController::updateDrag() {
+    if (dragging && !selection.empty()) {
+        // Objects store GL window rows, counted from the bottom.
+        int height = toolkitWindowHeight();
+        for (SceneObject* object : selection) {
+            object->dragged = true;
+            object->targetWinX = dragX;
+            object->targetWinY = height - dragY;
+            object->moveRelative = true;
+            object->movePending = true;
+        }
+    } else {
+        for (SceneObject* object : selection)
+            object->dragged = false;
+    }
+}
+
+void InputController::updateObjects() {
+    if (shrinkHeld) {
+        for (SceneObject* object : selection) {
+            object->size = object->size - sizeStep;
+            if (object->size < minimumSize)
+                object->size = minimumSize;
+        }
+    }
+    if (growHeld) {
+        for (SceneObject* object : selection) {
+            object->size = object->size + sizeStep;
+            if (object->size < minimumSize)
+                object->size = minimumSize;
+        }
+    }
+    if (deleteRequested) {
+        // One pass over the world's list, whatever the size of the selection.
+        view->world->removeObjects(selection);
+        deleteRequested = false;
+        selection.clear();
+        selected.clear();
+    }
+}
