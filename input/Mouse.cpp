@@ -1,0 +1,129 @@
+// Mouse input: the cursor disc, click and rubber-band selection, CTRL-drag of
+// the selection and mouse-look on the right button. The handlers record
+// state and file requests; the tick does the continuous work.
+#include "input/InputController.h"
+
+#include "app/Toolkit.h"
+#include "objects/SceneObject.h"
+#include "world/World.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+
+namespace {
+constexpr int exactlyCtrl = GLUT_ACTIVE_CTRL;  // the whole modifier mask
+constexpr float cursorRadius = 75.0f;
+constexpr float cursorAlpha = 0.1f;     // black disc
+constexpr float bandAlpha = 0.2f;       // black rectangle
+const char* const cursorName = "cursor";
+const char* const bandName = "select";
+} // namespace
+
+void InputController::onMouseButton(int button, int state, int x, int y) {
+    World* world = view->world;
+
+    if (dragEnabled) {
+        int modifiers = toolkitModifiers();
+        if (modifiers == exactlyCtrl && state == GLUT_DOWN) {
+            if (button == GLUT_LEFT_BUTTON) {
+                // Objects store GL window rows, counted from the bottom.
+                int height = toolkitWindowHeight();
+                for (SceneObject* object : selection) {
+                    object->grabWinX = x;
+                    object->grabWinY = height - y;
+                    object->dragStartX = object->x;
+                    object->dragStartZ = object->z;
+                    object->grabPending = true;
+                    object->red = 1.0f;
+                    object->green = 0.5f;
+                    object->blue = 0.5f;
+                }
+                dragX = x;
+                dragY = y;
+                dragging = true;
+            }
+        } else if (state == GLUT_UP && dragging) {
+            // Any button ends a drag; the tick clears the objects' drag flags.
+            for (SceneObject* object : selection) {
+                object->red = 1.0f;
+                object->green = 0.0f;
+                object->blue = 0.0f;
+            }
+            dragging = false;
+        }
+    }
+
+    if (selectionEnabled && button == GLUT_LEFT_BUTTON && toolkitModifiers() != exactlyCtrl) {
+        if (state == GLUT_DOWN) {
+            bandActive = true;
+            pressX = x;
+            pressY = y;
+        } else if (state == GLUT_UP) {
+            int dx = x - pressX;
+            int dy = y - pressY;
+            float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+            if (distance < static_cast<float>(clickThreshold)) {
+                world->pickX = x;
+                world->pickY = y;
+                world->pickSize = 1;
+                world->pickRubberBand = false;
+            } else {
+                world->pickX = pressX;
+                world->pickY = pressY;
+                world->pickX2 = x;
+                world->pickY2 = y;
+                world->pickRubberBand = true;
+            }
+            world->pickRequested = true;
+            world->removeSelectionRect(bandName);
+            awaitingPick = true;
+            bandActive = false;
+        }
+    }
+
+    // Modifiers are not looked at: CTRL + right still looks around.
+    if (mouseLookEnabled && button == GLUT_RIGHT_BUTTON) {
+        if (state == GLUT_DOWN) {
+            lookPressX = x;
+            lookPressY = y;
+            lookRefX = windowWidth / 2;
+            lookRefY = windowHeight / 2;
+            toolkitWarpPointer(lookRefX, lookRefY);
+            toolkitSetCursor(GLUT_CURSOR_NONE);
+            lookActive = true;
+        } else if (state == GLUT_UP) {
+            lookDeltaX = 0;
+            lookDeltaY = 0;
+            lookActive = false;
+            toolkitWarpPointer(lookPressX, lookPressY);
+            toolkitSetCursor(GLUT_CURSOR_INHERIT);
+        }
+    }
+}
+
+void InputController::onMouseDrag(int x, int y) {
+    World* world = view->world;
+    world->flightActive = false;
+    if (mouseLookEnabled && lookActive) {
+        // Measured from the centre the tick warps to; every event between two
+        // ticks adds its whole offset.
+        lookDeltaX += x - lookRefX;
+        lookDeltaY += y - lookRefY;
+    }
+    if (dragEnabled && dragging) {
+        dragX = x;
+        dragY = y;
+    }
+    if (selectionEnabled && bandActive)
+        world->setSelectionRect(pressX, pressY, x, y, 0.0f, 0.0f, 0.0f, bandAlpha, bandName);
+    world->setCursor(x, y, cursorRadius, 0.0f, 0.0f, 0.0f, cursorAlpha, cursorName);
+}
+
+void InputController::onMouseMove(int x, int y) {
+    if (mouseLookEnabled && steering) {
+        lookRefX = x;
+        lookRefY = y;
+    }
+    view->world->setCursor(x, y, cursorRadius, 0.0f, 0.0f, 0.0f, cursorAlpha, cursorName);
+}
