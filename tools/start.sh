@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Varnholt World, generates its textures and
+# starts it in the folder that holds them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+installMissing $buildPackages
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNHOLT_TESTS=OFF
+cmake --build build -j "$(nproc)"
+cd build/textures
+exec ../varnholt-world "$@"
