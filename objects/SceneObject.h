@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 class Camera;
 
 class SceneObject {
@@ -54,3 +56,24 @@ private:
 // Horizontal circular grid of lines on the scene's fixed grid of `spacing`
 // units, clipped to `radius` around `centre`.
 void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4]);
+
+// One family of drawGridDisc's lines: calls visit(d, h) for each offset d
+// from the centre coordinate `centre` at which centre + d is a whole multiple
+// of `spacing` and -radius <= d <= radius, in increasing order, with h the
+// half-length of that line inside the circle. Allocates nothing.
+template <typename Visit>
+void forEachGridDiscOffset(double centre, double radius, int spacing, Visit visit) {
+    // No extent, no lines; an infinite radius or a spacing of 0 would never end.
+    if (!(radius > 0.0) || !std::isfinite(radius) || spacing <= 0)
+        return;
+    const double s = spacing;
+    for (double d = s * std::ceil((centre - radius) / s) - centre; d <= radius; d += s) {
+        if (d < -radius)
+            continue;  // the first offset rounded a hair past the rim
+        double ratio = d / radius;
+        double inside = 1.0 - ratio * ratio;
+        // An offset of about the radius may round to just outside the circle.
+        double h = inside > 0.0 ? radius * std::sqrt(inside) : 0.0;
+        visit(d, h);
+    }
+}

@@ -1,5 +1,112 @@
-// STUB: replaced by object drawing.
+// Scene object drawing: the object itself, its drag grid and its ground marker.
 #include "objects/SceneObject.h"
-bool SceneObject::draw() { return true; }
-void SceneObject::drawMarker() {}
-void drawGridDisc(const double*, double, int, const double*) {}
+
+#include <GL/freeglut.h>
+
+namespace {
+
+// Drag grid: a fine opaque blue disc close to the object and a faint grey
+// one far out, both on the scene's fixed grid.
+constexpr double innerGridRadiusPerSize = 4.0;
+constexpr int innerGridSpacing = 2;
+constexpr double innerGridColour[4] = {0.0, 0.0, 0.8, 1.0};
+constexpr double outerGridRadiusPerSize = 20.0;
+constexpr int outerGridSpacing = 4;
+constexpr double outerGridColour[4] = {0.2, 0.2, 0.2, 0.3};
+
+// The marker lies just above the ground, whatever the object's height.
+constexpr float markerHeight = 0.1f;
+constexpr float markerLineWidth = 1.0f;
+// Turns of the marker quarter that make up the whole diamond, degrees.
+constexpr float markerTurns[4] = {0.0f, 90.0f, 180.0f, 270.0f};
+
+} // namespace
+
+bool SceneObject::draw() {
+    // Served before drawing, so the object shows at its new place this frame.
+    if (grabPending)
+        computeGrabPoint();
+    if (movePending)
+        applyMove();
+
+    if (dragged) {
+        const double centre[3] = {x, y, z};
+        drawGridDisc(centre, innerGridRadiusPerSize * size, innerGridSpacing, innerGridColour);
+        drawGridDisc(centre, outerGridRadiusPerSize * size, outerGridSpacing, outerGridColour);
+    }
+
+    // Half-way between the base and the current colour, opaque.
+    float drawnRed = (baseRed + red) * 0.5f;
+    float drawnGreen = (baseGreen + green) * 0.5f;
+    float drawnBlue = (baseBlue + blue) * 0.5f;
+
+    glPushMatrix();
+        if (shape == cube) {
+            glTranslatef(x, y, z);
+            glScalef(size, size, size);
+            glColor3f(drawnRed, drawnGreen, drawnBlue);
+            glutSolidCube(1.0);
+        } else if (shape == texturedSquare) {
+            glColor3f(drawnRed, drawnGreen, drawnBlue);
+            glTranslatef(x, y, z);
+            glScalef(size, size, size);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            // Texture coordinates run against the vertex coordinates on both
+            // axes; the document texture is stored to suit.
+            glBegin(GL_QUADS);
+                glTexCoord2f(1.0f, 1.0f);
+                glVertex3f(-0.5f, -0.5f, 0.0f);
+                glTexCoord2f(1.0f, 0.0f);
+                glVertex3f(-0.5f, 0.5f, 0.0f);
+                glTexCoord2f(0.0f, 0.0f);
+                glVertex3f(0.5f, 0.5f, 0.0f);
+                glTexCoord2f(0.0f, 1.0f);
+                glVertex3f(0.5f, -0.5f, 0.0f);
+            glEnd();
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    glPopMatrix();
+    return true;
+}
+
+// Four turned copies of the marker quarter make the soft diamond; drawn
+// without depth test so the ground never hides it.
+void SceneObject::drawMarker() {
+    glPushMatrix();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glTranslatef(x, markerHeight, z);
+        glScalef(size, size, size);
+        for (float angle : markerTurns) {
+            glPushMatrix();
+                glRotatef(-angle, 0.0f, 1.0f, 0.0f);
+                glCallList(markerList);
+            glPopMatrix();
+        }
+        // The drag grid lines drawn later in the frame rely on this width.
+        glLineWidth(markerLineWidth);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4]) {
+    glPushMatrix();
+        glColor4d(colour[0], colour[1], colour[2], colour[3]);
+        glTranslated(centre[0], centre[1], centre[2]);
+        glDisable(GL_LIGHTING);
+        glBegin(GL_LINES);
+            // Lines parallel to x, one per grid row along z.
+            forEachGridDiscOffset(centre[2], radius, spacing, [](double d, double h) {
+                glVertex3f(static_cast<float>(h), 0.0f, static_cast<float>(d));
+                glVertex3f(static_cast<float>(-h), 0.0f, static_cast<float>(d));
+            });
+            // Lines parallel to z, one per grid column along x.
+            forEachGridDiscOffset(centre[0], radius, spacing, [](double d, double h) {
+                glVertex3f(static_cast<float>(d), 0.0f, static_cast<float>(h));
+                glVertex3f(static_cast<float>(d), 0.0f, static_cast<float>(-h));
+            });
+        glEnd();
+        glEnable(GL_LIGHTING);
+    glPopMatrix();
+}
