@@ -1,7 +1,144 @@
-// STUB: replaced by the scene render pass.
+// The 3D pass of every frame: sky box, pending pick, flight step, ground,
+// markers and objects.
 #include "world/World.h"
-void World::render() {}
-void World::drawObjectMarkers() {}
-void World::drawObjects() {}
-void World::drawSkyBox() {}
-void World::drawGround() {}
+
+#include "camera/Camera.h"
+#include "objects/SceneObject.h"
+
+namespace {
+
+// Plain light grey of the untextured scenery.
+constexpr float sceneryGrey = 0.93f;
+// Textured ground lets the sky box's lower face show through faintly.
+constexpr float texturedGroundAlpha = 0.7f;
+// Half-size of the sky box around the eye.
+constexpr float skyBoxScale = 5.0f;
+
+// Texture coordinates stop short of the edges so no border texel bleeds in.
+constexpr float L = 0.001f;
+constexpr float H = 0.999f;
+
+struct SkyVertex {
+    float s, t, x, y, z;
+};
+struct SkyFace {
+    GLuint World::*texture;
+    SkyVertex vertices[4];
+};
+
+const SkyFace skyFaces[6] = {
+    {&World::texPosY, {{L, L, -1, 1, -1}, {L, H, -1, 1, 1}, {H, H, 1, 1, 1}, {H, L, 1, 1, -1}}},
+    {&World::texNegY,
+     {{L, H, -1, -1, -1}, {L, L, -1, -1, 1}, {H, L, 1, -1, 1}, {H, H, 1, -1, -1}}},
+    {&World::texNegX,
+     {{H, H, -1, -1, 1}, {H, L, -1, 1, 1}, {L, L, -1, 1, -1}, {L, H, -1, -1, -1}}},
+    {&World::texPosX, {{L, H, 1, -1, 1}, {L, L, 1, 1, 1}, {H, L, 1, 1, -1}, {H, H, 1, -1, -1}}},
+    {&World::texPosZ, {{H, H, 1, -1, 1}, {H, L, 1, 1, 1}, {L, L, -1, 1, 1}, {L, H, -1, -1, 1}}},
+    {&World::texNegZ,
+     {{L, H, 1, -1, -1}, {L, L, 1, 1, -1}, {H, L, -1, 1, -1}, {H, H, -1, -1, -1}}},
+};
+
+} // namespace
+
+void World::render() {
+    drawSkyBox();
+    // Before the flight step, so the pick sees the view this frame loaded.
+    if (pickRequested)
+        pick();
+    if (flightActive)
+        stepFlight();
+    if (!groundLit)
+        glDisable(GL_LIGHTING);
+    drawGround();
+    if (!groundLit)
+        glEnable(GL_LIGHTING);
+    drawObjectMarkers();
+    drawObjects();
+}
+
+void World::drawObjectMarkers() {
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        objects[k]->drawMarker();
+}
+
+void World::drawObjects() {
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        objects[k]->draw();
+}
+
+// A box around the eye that turns with the view but never moves with it;
+// drawn first and without depth test, so everything else covers it.
+void World::drawSkyBox() {
+    float eyeX = camera->x, eyeY = camera->y, eyeZ = camera->z;
+    glPushMatrix();
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        // The camera's own view transform, seen from the origin.
+        camera->x = camera->y = camera->z = 0.0f;
+        camera->apply();
+        glDisable(GL_LIGHTING);
+        glColor4f(sceneryGrey, sceneryGrey, sceneryGrey, 1.0f);
+        glScalef(skyBoxScale, skyBoxScale, skyBoxScale);
+        for (const SkyFace& face : skyFaces) {
+            if (texturesEnabled)
+                glBindTexture(GL_TEXTURE_2D, this->*face.texture);
+            glBegin(GL_QUADS);
+                for (const SkyVertex& v : face.vertices) {
+                    glTexCoord2f(v.s, v.t);
+                    glVertex3f(v.x, v.y, v.z);
+                }
+            glEnd();
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        camera->x = eyeX;
+        camera->y = eyeY;
+        camera->z = eyeZ;
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+    glPopMatrix();
+}
+
+// The tiled ground follows the camera one snap step per axis per frame; the
+// texture repeats once per step, so its pattern stays fixed in the world.
+void World::drawGround() {
+    glPushMatrix();
+        float eyeX = camera->x;
+        float eyeZ = camera->z;
+        if (eyeX >= groundOffsetX + groundSnapStep)
+            groundOffsetX = groundOffsetX + groundSnapStep;
+        if (eyeZ >= groundOffsetZ + groundSnapStep)
+            groundOffsetZ = groundOffsetZ + groundSnapStep;
+        if (eyeX <= groundOffsetX - groundSnapStep)
+            groundOffsetX = groundOffsetX - groundSnapStep;
+        if (eyeZ <= groundOffsetZ - groundSnapStep)
+            groundOffsetZ = groundOffsetZ - groundSnapStep;
+
+        glTranslatef(groundOffsetX, 0.0f, groundOffsetZ);
+        glColor4f(sceneryGrey, sceneryGrey, sceneryGrey, 1.0f);
+        glNormal3f(0.0f, 1.0f, 0.0f);
+        const float tile = groundTileSize;
+        const float repeats = groundTileSize / groundSnapStep;
+        for (int i = groundGridX / 2 - groundGridX; i <= groundGridX / 2; ++i) {
+            for (int j = groundGridZ / 2 - groundGridZ; j <= groundGridZ / 2; ++j) {
+                glPushMatrix();
+                    glTranslatef(i * tile, 0.0f, j * tile);
+                    if (texturesEnabled) {
+                        glBindTexture(GL_TEXTURE_2D, texGround);
+                        glColor4f(sceneryGrey, sceneryGrey, sceneryGrey, texturedGroundAlpha);
+                    }
+                    glBegin(GL_QUADS);
+                        glTexCoord2f(0.0f, 0.0f);
+                        glVertex3f(0.0f, 0.0f, 0.0f);
+                        glTexCoord2f(0.0f, repeats);
+                        glVertex3f(0.0f, 0.0f, tile);
+                        glTexCoord2f(repeats, repeats);
+                        glVertex3f(tile, 0.0f, tile);
+                        glTexCoord2f(repeats, 0.0f);
+                        glVertex3f(tile, 0.0f, 0.0f);
+                    glEnd();
+                glPopMatrix();
+            }
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    glPopMatrix();
+}
