@@ -1,14 +1,167 @@
-// STUB: replaced by the overlay model and pass.
+// Overlays: message lines, named cursor discs and named rectangles, and the
+// 2D pass that draws them and the menus over the finished 3D picture.
 #include "overlay/Overlay.h"
+
+#include "app/Toolkit.h"
+#include "menus/RadialMenu.h"
 #include "world/World.h"
-void OverlayCursor::draw() {}
-void SelectionRect::draw() {}
-void drawOverlayText(float, float, std::string) {}
-void begin2D() {}
-void end2D() {}
-float clampUnit(float v) { return v; }
-void World::setMessage(unsigned, std::string) {}
-void World::setCursor(int, int, float, float, float, float, float, std::string) {}
-void World::setSelectionRect(int, int, int, int, float, float, float, float, std::string) {}
-bool World::removeSelectionRect(std::string) { return false; }
-void World::renderOverlays() {}
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace {
+constexpr unsigned messageLineCount = 10;
+constexpr float messageLeft = 10.0f;        // pixels from the left edge
+constexpr int messageTopBaseline = 35;      // line 0's baseline, pixels below the top edge
+constexpr int messageLineSpacing = 20;      // pixels between baselines
+constexpr float cursorWedgeDegrees = 20.0f; // 18 wedges
+// Half a wedge, in radians, as the wedge's far corner is built from it.
+constexpr float cursorHalfWedgeRadians = 0.17453292222222222f;
+
+// Finds the first record called `name`, or appends a fresh one with that name.
+template <typename Record>
+Record* findOrAppend(std::deque<Record*>& records, const std::string& name) {
+    for (Record* record : records) {
+        if (record->name == name)
+            return record;
+    }
+    Record* fresh = new Record();
+    fresh->name = name;
+    records.push_back(fresh);
+    return fresh;
+}
+} // namespace
+
+float clampUnit(float value) {
+    if (value < 0.0f)
+        return 0.0f;
+    if (value > 1.0f)
+        return 1.0f;
+    return value;
+}
+
+void begin2D() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, toolkitWindowWidth(), 0.0, toolkitWindowHeight());
+    glDisable(GL_LIGHTING);
+}
+
+void end2D() {
+    glPopMatrix();  // the projection matrix is still current
+    glEnable(GL_LIGHTING);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void drawOverlayText(float x, float y, std::string text) {
+    begin2D();
+        glColor3f(0.0f, 0.0f, 0.0f);
+        glRasterPos2f(x, y);
+        // c_str() stops the text at its first NUL, as the font routines would.
+        for (const char* c = text.c_str(); *c != '\0'; ++c)
+            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(*c));
+    end2D();
+}
+
+// An 18-sided disc of circumradius `radius` around (x, y), one corner
+// straight below the centre, built from wedges that share their edges.
+void OverlayCursor::draw() {
+    if (radius < 0.0f)
+        return;
+    const float p = 2.0f * radius * std::sin(cursorHalfWedgeRadians);
+    const float cornerX = p * std::cos(cursorHalfWedgeRadians);
+    const float cornerY = p * std::sin(cursorHalfWedgeRadians) - radius;
+    begin2D();
+        glColor4f(clampUnit(red), clampUnit(green), clampUnit(blue), alpha);
+        // The model-view matrix stays untouched: the placement rides on the
+        // pushed projection matrix, which end2D() pops.
+        glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
+        for (float angle = 0.0f; angle < 360.0f; angle += cursorWedgeDegrees) {
+            glPushMatrix();
+                glRotatef(-angle, 0.0f, 0.0f, 1.0f);
+                glBegin(GL_TRIANGLE_STRIP);
+                    glVertex2f(0.0f, 0.0f);
+                    glVertex2f(0.0f, -radius);
+                    glVertex2f(cornerX, cornerY);
+                glEnd();
+            glPopMatrix();
+        }
+    end2D();
+}
+
+void SelectionRect::draw() {
+    begin2D();
+        glColor4f(clampUnit(red), clampUnit(green), clampUnit(blue), alpha);
+        glBegin(GL_TRIANGLE_STRIP);
+            glVertex2f(static_cast<float>(x1), static_cast<float>(y1));
+            glVertex2f(static_cast<float>(x1), static_cast<float>(y2));
+            glVertex2f(static_cast<float>(x2), static_cast<float>(y1));
+            glVertex2f(static_cast<float>(x2), static_cast<float>(y2));
+        glEnd();
+    end2D();
+}
+
+void World::setMessage(unsigned line, std::string text) {
+    if (line >= messageLineCount || line >= messageLines.size())
+        return;
+    messageLines[line] = std::move(text);
+}
+
+void World::setCursor(int x, int y, float radius, float red, float green, float blue,
+                      float alpha, std::string name) {
+    OverlayCursor* cursor = findOrAppend(cursors, name);
+    cursor->x = x;
+    cursor->y = toolkitWindowHeight() - y;
+    cursor->radius = radius;
+    cursor->red = red;
+    cursor->green = green;
+    cursor->blue = blue;
+    cursor->alpha = alpha;
+}
+
+void World::setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
+                             float alpha, std::string name) {
+    SelectionRect* rect = findOrAppend(selectionRects, name);
+    const int height = toolkitWindowHeight();
+    rect->x1 = x1;
+    rect->y1 = height - y1;
+    rect->x2 = x2;
+    rect->y2 = height - y2;
+    rect->red = red;
+    rect->green = green;
+    rect->blue = blue;
+    rect->alpha = alpha;
+}
+
+bool World::removeSelectionRect(std::string name) {
+    for (auto it = selectionRects.begin(); it != selectionRects.end(); ++it) {
+        if ((*it)->name == name) {
+            delete *it;
+            selectionRects.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The 2D layer over the finished picture: text, menus, rectangles, cursors.
+void World::renderOverlays() {
+    glDisable(GL_DEPTH_TEST);  // nothing in the scene may hide the layer
+    const int height = toolkitWindowHeight();
+    for (std::size_t i = 0; i < messageLineCount && i < messageLines.size(); ++i) {
+        const int baseline = height - messageTopBaseline - messageLineSpacing * static_cast<int>(i);
+        drawOverlayText(messageLeft, static_cast<float>(baseline), messageLines[i]);
+    }
+    for (RadialMenu* menu : menus)
+        menu->draw();
+    // Back to front, so the oldest record ends up on top.
+    for (auto it = selectionRects.rbegin(); it != selectionRects.rend(); ++it)
+        (*it)->draw();
+    for (auto it = cursors.rbegin(); it != cursors.rend(); ++it)
+        (*it)->draw();
+    glEnable(GL_DEPTH_TEST);
+}
