@@ -2,6 +2,7 @@
 // scene. Display-only: nothing picks an item.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -48,3 +49,11 @@ public:
 
 // The menu that key e opens at the pointer: title "test", seven items.
 RadialMenu* buildDemoMenu(int x, int y);
+
+// Width in pixels of the label's first `count` characters in the label font,
+// exactly as glutBitmapLength measures that prefix, without building it.
+int labelPrefixWidth(const std::string& label, std::size_t count);
+// How many leading characters of the label are drawn on a disc of the given
+// radius: the longest beginning strictly narrower than the diameter, ending
+// at the first NUL at the latest.
+std::size_t fittedLength(const std::string& label, float discRadius);
