@@ -1,0 +1,327 @@
+#include "TextureGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pixels = std::vector<unsigned char>;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixelAt(const Pixels& pixels, int width, int column, int row) {
+    std::size_t i = (static_cast<std::size_t>(row) * width + column) * bytesPerPixel;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+}
+
+int largestChannelDifference(const Rgb& a, const Rgb& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+double luminance(const Colour& c) {
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
+
+const SkyFace allFaces[skyFaceCount] = {SkyFace::PosX, SkyFace::PosY, SkyFace::PosZ,
+                                        SkyFace::NegX, SkyFace::NegY, SkyFace::NegZ};
+const char* const faceNames[skyFaceCount] = {"posX", "posY", "posZ", "negX", "negY", "negZ"};
+
+// The sky box quads as the renderer draws them, written out independently of
+// the generator so that a face mapped the wrong way round shows up here.
+struct DrawnCorner {
+    double s, t;
+    int x, y, z;
+};
+constexpr double lo = 0.001;
+constexpr double hi = 0.999;
+const DrawnCorner drawnQuads[skyFaceCount][4] = {
+    {{lo, hi, 1, -1, 1}, {lo, lo, 1, 1, 1}, {hi, lo, 1, 1, -1}, {hi, hi, 1, -1, -1}},     // posX
+    {{lo, lo, -1, 1, -1}, {lo, hi, -1, 1, 1}, {hi, hi, 1, 1, 1}, {hi, lo, 1, 1, -1}},     // posY
+    {{hi, hi, 1, -1, 1}, {hi, lo, 1, 1, 1}, {lo, lo, -1, 1, 1}, {lo, hi, -1, -1, 1}},     // posZ
+    {{hi, hi, -1, -1, 1}, {hi, lo, -1, 1, 1}, {lo, lo, -1, 1, -1}, {lo, hi, -1, -1, -1}}, // negX
+    {{lo, hi, -1, -1, -1}, {lo, lo, -1, -1, 1}, {hi, lo, 1, -1, 1}, {hi, hi, 1, -1, -1}}, // negY
+    {{lo, hi, 1, -1, -1}, {lo, lo, 1, 1, -1}, {hi, lo, -1, 1, -1}, {hi, hi, -1, -1, -1}}, // negZ
+};
+
+bool sameVertex(const DrawnCorner& a, const DrawnCorner& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+struct EdgeTexel {
+    int column, row;
+    int inwardColumn, inwardRow; // its neighbour one texel into the face
+};
+
+// Texel k (0..size-1) of the face's border running from corner `from` to
+// corner `to`, counted from `from`.
+EdgeTexel edgeTexel(const DrawnCorner& from, const DrawnCorner& to, int k, int size) {
+    auto along = [&](double start, double end) { return start < end ? k : size - 1 - k; };
+    if (from.s == to.s) {
+        int column = from.s < 0.5 ? 0 : size - 1;
+        int row = along(from.t, to.t);
+        return {column, row, column == 0 ? 1 : size - 2, row};
+    }
+    int row = from.t < 0.5 ? 0 : size - 1;
+    int column = along(from.s, to.s);
+    return {column, row, column, row == 0 ? 1 : size - 2};
+}
+
+// The six faces are slow enough to make that the suite builds them once.
+class SkyBox : public ::testing::Test {
+protected:
+    static std::vector<Pixels>* faces;
+
+    static void SetUpTestSuite() {
+        faces = new std::vector<Pixels>();
+        for (SkyFace face : allFaces) {
+            faces->push_back(makeSkyFace(face));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete faces;
+        faces = nullptr;
+    }
+};
+std::vector<Pixels>* SkyBox::faces = nullptr;
+
+TEST(Textures, HaveTheirExactSizesAndRepeatByteForByte) {
+    const std::size_t page = std::size_t(512) * 512 * 3;
+    Pixels document = makeDocumentTexture();
+    Pixels ground = makeGroundTexture();
+    EXPECT_EQ(document.size(), page);
+    EXPECT_EQ(ground.size(), page);
+    EXPECT_EQ(document, makeDocumentTexture());
+    EXPECT_EQ(ground, makeGroundTexture());
+}
+
+TEST_F(SkyBox, FacesHaveTheirExactSizesAndRepeatByteForByte) {
+    for (int f = 0; f < skyFaceCount; ++f) {
+        EXPECT_EQ((*faces)[f].size(), std::size_t(1024) * 1024 * 3) << faceNames[f];
+    }
+    // After all six, so state left over from earlier faces would show.
+    EXPECT_EQ((*faces)[2], makeSkyFace(SkyFace::PosZ));
+}
+
+TEST(SkyFaceDirection, PointsAtTheDrawnQuadWhereItsTextureCoordinateIs) {
+    const int size = skyFaceSize;
+    const int samples[][2] = {
+        {0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}, {300, 700}};
+    for (int f = 0; f < skyFaceCount; ++f) {
+        const DrawnCorner* quad = drawnQuads[f];
+        auto cornerAt = [&](double s, double t) {
+            for (int i = 0; i < 4; ++i) {
+                if (quad[i].s == s && quad[i].t == t) {
+                    return quad[i];
+                }
+            }
+            ADD_FAILURE() << "no corner at " << s << ", " << t;
+            return quad[0];
+        };
+        const DrawnCorner c00 = cornerAt(lo, lo), c10 = cornerAt(hi, lo);
+        const DrawnCorner c01 = cornerAt(lo, hi), c11 = cornerAt(hi, hi);
+        for (const auto& sample : samples) {
+            // Interpolate the corners as GL does, extrapolating past lo..hi.
+            double a = ((sample[0] + 0.5) / size - lo) / (hi - lo);
+            double b = ((sample[1] + 0.5) / size - lo) / (hi - lo);
+            auto blend = [&](int DrawnCorner::*axis) {
+                return (1 - a) * (1 - b) * c00.*axis + a * (1 - b) * c10.*axis +
+                       (1 - a) * b * c01.*axis + a * b * c11.*axis;
+            };
+            double x = blend(&DrawnCorner::x), y = blend(&DrawnCorner::y),
+                   z = blend(&DrawnCorner::z);
+            double length = std::sqrt(x * x + y * y + z * z);
+            Direction d = skyFaceDirection(allFaces[f], sample[0], sample[1], size);
+            EXPECT_NEAR(d.x, x / length, 1e-9)
+                << faceNames[f] << " texel " << sample[0] << "," << sample[1];
+            EXPECT_NEAR(d.y, y / length, 1e-9)
+                << faceNames[f] << " texel " << sample[0] << "," << sample[1];
+            EXPECT_NEAR(d.z, z / length, 1e-9)
+                << faceNames[f] << " texel " << sample[0] << "," << sample[1];
+        }
+    }
+}
+
+// Along every cube edge the two faces that share it, read through the quads
+// as drawn, must show the same colours texel for texel. The texels facing
+// each other across an edge are closer together than neighbours within a
+// face, so they may differ by little more than those neighbours do: that
+// allows for sharp detail such as a skyline crossing the edge, while a face
+// turned the wrong way shows other clouds altogether.
+TEST_F(SkyBox, FacesMatchAlongEverySharedEdge) {
+    const int size = skyFaceSize;
+    const int slack = 3;
+    int edges = 0;
+    for (int a = 0; a < skyFaceCount; ++a) {
+        for (int b = a + 1; b < skyFaceCount; ++b) {
+            // Corners of a shared with b, as (index in a, index in b).
+            int shared[2][2] = {};
+            int count = 0;
+            for (int i = 0; i < 4; ++i) {
+                for (int j = 0; j < 4; ++j) {
+                    if (sameVertex(drawnQuads[a][i], drawnQuads[b][j]) && count < 2) {
+                        shared[count][0] = i;
+                        shared[count][1] = j;
+                        ++count;
+                    }
+                }
+            }
+            if (count < 2) {
+                continue;
+            }
+            ++edges;
+            const Pixels& faceA = (*faces)[a];
+            const Pixels& faceB = (*faces)[b];
+            int worstExcess = -255, worstK = 0, worstDifference = 0;
+            for (int k = 0; k < size; ++k) {
+                EdgeTexel ea =
+                    edgeTexel(drawnQuads[a][shared[0][0]], drawnQuads[a][shared[1][0]], k, size);
+                EdgeTexel eb =
+                    edgeTexel(drawnQuads[b][shared[0][1]], drawnQuads[b][shared[1][1]], k, size);
+                Rgb pa = pixelAt(faceA, size, ea.column, ea.row);
+                Rgb pb = pixelAt(faceB, size, eb.column, eb.row);
+                int across = largestChannelDifference(pa, pb);
+                int within = std::max(largestChannelDifference(
+                                          pa, pixelAt(faceA, size, ea.inwardColumn, ea.inwardRow)),
+                                      largestChannelDifference(
+                                          pb, pixelAt(faceB, size, eb.inwardColumn, eb.inwardRow)));
+                if (across - within > worstExcess) {
+                    worstExcess = across - within;
+                    worstK = k;
+                    worstDifference = across;
+                }
+            }
+            EXPECT_LE(worstExcess, slack) << faceNames[a] << "/" << faceNames[b] << " edge, texel "
+                                          << worstK << " differs by " << worstDifference;
+        }
+    }
+    EXPECT_EQ(edges, 12);
+}
+
+TEST(SkyColour, ShowsSunLandAndASeamlessHorizon) {
+    const Direction sun = sunDirection();
+    EXPECT_GT(luminance(skyColour(sun.x, sun.y, sun.z)), 0.95);
+    EXPECT_GT(luminance(skyColour(sun.x, sun.y, sun.z)),
+              luminance(skyColour(-sun.x, sun.y, -sun.z)) + 0.2);
+
+    // Looking down shows land, neither black nor empty sky.
+    EXPECT_GT(luminance(skyColour(0, -1, 0)), 0.25);
+    double worstJump = 0.0;
+    for (int i = 0; i < 720; ++i) {
+        double angle = i * 3.14159265358979 / 360.0;
+        double x = std::cos(angle), z = std::sin(angle);
+        Colour below = skyColour(x, -0.5, z);
+        EXPECT_GT(luminance(below), 0.2) << "azimuth step " << i;
+        EXPECT_GT(below.g, below.b) << "azimuth step " << i;
+        Colour above = skyColour(x, 0.0005, z), under = skyColour(x, -0.0005, z);
+        worstJump = std::max({worstJump, std::fabs(above.r - under.r), std::fabs(above.g - under.g),
+                              std::fabs(above.b - under.b)});
+    }
+    EXPECT_LT(worstJump, 0.02);
+}
+
+double meanColumnDifference(const Pixels& pixels, int size, int a, int b) {
+    double sum = 0.0;
+    for (int row = 0; row < size; ++row) {
+        Rgb p = pixelAt(pixels, size, a, row), q = pixelAt(pixels, size, b, row);
+        sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+    }
+    return sum / size;
+}
+
+double meanRowDifference(const Pixels& pixels, int size, int a, int b) {
+    double sum = 0.0;
+    for (int column = 0; column < size; ++column) {
+        Rgb p = pixelAt(pixels, size, column, a), q = pixelAt(pixels, size, column, b);
+        sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+    }
+    return sum / size;
+}
+
+TEST(GroundTexture, TilesWithoutASeam) {
+    const int size = groundSize;
+    const Pixels ground = makeGroundTexture();
+    double neighbourColumns = 0.0, neighbourRows = 0.0;
+    for (int i = 0; i + 1 < size; ++i) {
+        neighbourColumns += meanColumnDifference(ground, size, i, i + 1);
+        neighbourRows += meanRowDifference(ground, size, i, i + 1);
+    }
+    neighbourColumns /= size - 1;
+    neighbourRows /= size - 1;
+    EXPECT_LE(meanColumnDifference(ground, size, size - 1, 0), 1.5 * neighbourColumns);
+    EXPECT_LE(meanRowDifference(ground, size, size - 1, 0), 1.5 * neighbourRows);
+    // Only a texture that changes gradually makes the comparison above mean
+    // anything: far-apart columns must differ much more than neighbours.
+    EXPECT_GT(meanColumnDifference(ground, size, 0, size / 2), 3.0 * neighbourColumns);
+    EXPECT_GT(meanRowDifference(ground, size, 0, size / 2), 3.0 * neighbourRows);
+}
+
+TEST(DocumentTexture, HasItsTitleBarAtTheTopRows) {
+    const int size = documentSize;
+    const Pixels page = makeDocumentTexture();
+    int barRows = 0, lowestBarRow = -1;
+    for (int row = 0; row < size; ++row) {
+        int coloured = 0;
+        for (int column = 0; column < size; ++column) {
+            Rgb p = pixelAt(page, size, column, row);
+            coloured += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 80;
+        }
+        if (coloured * 2 >= size) {
+            ++barRows;
+            lowestBarRow = row;
+        }
+    }
+    EXPECT_GE(barRows, 10);
+    EXPECT_LT(lowestBarRow, size / 5);
+}
+
+// Lines of text start at one left margin and end raggedly: a page mirrored
+// left to right would have it the other way round.
+TEST(DocumentTexture, TextLinesShareTheLeftMarginAndEndRaggedly) {
+    const int size = documentSize;
+    const Pixels page = makeDocumentTexture();
+    std::vector<int> lefts, rights;
+    for (int row = 0; row < size; ++row) {
+        int left = -1, right = -1;
+        for (int column = 0; column < size; ++column) {
+            Rgb p = pixelAt(page, size, column, row);
+            if (std::max({p.r, p.g, p.b}) < 90) {
+                left = left < 0 ? column : left;
+                right = column;
+            }
+        }
+        if (left >= 0) {
+            lefts.push_back(left);
+            rights.push_back(right);
+        }
+    }
+    ASSERT_GE(lefts.size(), 100u);
+    EXPECT_EQ(*std::min_element(lefts.begin(), lefts.end()),
+              *std::max_element(lefts.begin(), lefts.end()));
+    EXPECT_GE(*std::max_element(rights.begin(), rights.end()) -
+                  *std::min_element(rights.begin(), rights.end()),
+              40);
+}
+
+TEST(WriteRawFile, WritesTheBytesOrReportsFailure) {
+    const Pixels bytes = {0, 1, 2, 253, 254, 255};
+    const std::string path = ::testing::TempDir() + "texgen_write_test.raw";
+    ASSERT_TRUE(writeRawFile(path, bytes));
+    std::ifstream in(path, std::ios::binary);
+    Pixels back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, bytes);
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(writeRawFile(::testing::TempDir() + "no-such-folder/x.raw", bytes));
+}
+
+} // namespace
