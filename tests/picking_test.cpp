@@ -1,0 +1,214 @@
+// Picking through the real selection buffer: a small scene of cubes in front
+// of a level camera, clicks and rubber bands served by the render pass.
+#include "camera/Camera.h"
+#include "objects/SceneObject.h"
+#include "tests/GlTest.h"
+#include "world/World.h"
+
+#include <GL/glu.h>
+
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Captures what picking writes to standard output.
+class CoutCapture {
+public:
+    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old); }
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    std::streambuf* old;
+};
+
+struct Place {
+    float x, y, z;
+};
+
+class Picking : public GlTest {
+protected:
+    // Level at height 10, looking along +x.
+    Camera camera{0, 10, 0, 0, 0};
+    World* world = nullptr;
+    std::vector<SceneObject*> made;  // every cube of the test, listed or not
+
+    void SetUp() override {
+        GlTest::SetUp();
+        camera.fieldOfView = 45.0f;
+        world = new World(&camera);
+        for (SceneObject* o : world->objects)
+            delete o;
+        world->objects.clear();
+    }
+    void TearDown() override {
+        for (SceneObject* o : made)
+            delete o;
+        for (Bookmark* b : world->bookmarks)
+            delete b;
+        delete world;
+        GlTest::TearDown();
+    }
+
+    SceneObject* add(Place p) {
+        SceneObject* cube = new SceneObject(p.x, p.y, p.z);
+        cube->camera = &camera;
+        made.push_back(cube);
+        world->addObject(cube);
+        return cube;
+    }
+    void click(int x, int y) {
+        world->pickRubberBand = false;
+        world->pickX = x, world->pickY = y, world->pickSize = 1;
+        world->pickRequested = true;
+    }
+    void band(int x1, int y1, int x2, int y2) {
+        world->pickRubberBand = true;
+        world->pickX = x1, world->pickY = y1, world->pickX2 = x2, world->pickY2 = y2;
+        world->pickRequested = true;
+    }
+    // One frame as the application draws it; returns what it printed.
+    std::string frame() {
+        loadPerspective();
+        camera.apply();
+        CoutCapture out;
+        world->render();
+        EXPECT_FALSE(world->pickRequested);
+        return out.str();
+    }
+    std::vector<SceneObject*> taken() {
+        std::vector<SceneObject*> all;
+        while (SceneObject* o = world->takePickedObject())
+            all.push_back(o);
+        return all;
+    }
+    // Toolkit pixels (y down) of a scene point in the current view.
+    void toolkitPoint(const SceneObject* o, int& x, int& y) {
+        GLdouble modelview[16], projection[16], wx, wy, wz;
+        GLint viewport[4];
+        loadPerspective();
+        camera.apply();
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        gluProject(o->x, o->y, o->z, modelview, projection, viewport, &wx, &wy, &wz);
+        x = static_cast<int>(wx);
+        y = testWindowHeight - static_cast<int>(wy);
+    }
+};
+
+TEST_F(Picking, ClickOnOverlappingObjectsTakesTheNearerWhateverItsPlaceInTheList) {
+    for (bool nearFirst : {true, false}) {
+        SCOPED_TRACE(nearFirst ? "near listed first" : "near listed second");
+        world->objects.clear();  // the cubes stay in `made`
+        SceneObject* nearCube;
+        if (nearFirst) {
+            nearCube = add({30, 10, 0});
+            add({60, 10, 0});
+        } else {
+            add({60, 10, 0});
+            nearCube = add({30, 10, 0});
+        }
+        click(400, 300);
+        EXPECT_EQ(frame(), "---selecting one object, 2 hits total\n");
+        EXPECT_EQ(taken(), std::vector<SceneObject*>{nearCube});
+    }
+}
+
+TEST_F(Picking, RubberBandQueuesEveryHitInListOrderWhateverTheDepth) {
+    std::vector<SceneObject*> inside = {add({30, 10, -4}), add({80, 10, 6}), add({20, 10, 2}),
+                                        add({60, 10, -8}), add({45, 10, 0})};
+    add({30, 10, -25});  // out of view
+    add({30, 10, 12});   // in view, right of the band
+    band(600, 400, 200, 200);  // dragged up and left: corners in either order
+    EXPECT_EQ(frame(), "---selecting multiple objects, 5 hits total\n");
+    EXPECT_EQ(taken(), inside);
+    EXPECT_EQ(world->takePickedObject(), nullptr);
+}
+
+TEST_F(Picking, ClickOnEmptySkyPrintsAndQueuesNothing) {
+    add({30, 10, 0});
+    click(5, 5);
+    EXPECT_EQ(frame(), "");
+    EXPECT_EQ(world->takePickedObject(), nullptr);
+}
+
+TEST_F(Picking, AfterARemovalTheNextObjectIsPickedUnderTheFreedName) {
+    SceneObject* first = add({30, 10, -8});
+    add({30, 10, 0});
+    SceneObject* third = add({30, 10, 8});
+    ASSERT_TRUE(world->removeObject(first));
+    int x, y;
+    toolkitPoint(third, x, y);
+    click(x, y);
+    EXPECT_EQ(frame(), "---selecting one object, 1 hits total\n");
+    EXPECT_EQ(taken(), std::vector<SceneObject*>{third});
+}
+
+TEST_F(Picking, ResultsQueueBehindOlderOnes) {
+    SceneObject* left = add({30, 10, -6});
+    SceneObject* right = add({30, 10, 6});
+    int x, y;
+    toolkitPoint(right, x, y);
+    click(x, y);
+    frame();
+    toolkitPoint(left, x, y);
+    click(x, y);
+    frame();
+    EXPECT_EQ(taken(), (std::vector<SceneObject*>{right, left}));
+}
+
+TEST_F(Picking, BandWithoutWidthOrHeightIsOnePixelThin) {
+    SceneObject* onAxis = add({30, 10, 0});
+    add({30, 16, 8});  // above and right of the window centre
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"horizontal drag through the centre", 100, 300, 700, 300},
+        {"vertical drag through the centre", 400, 50, 400, 550},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        band(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(frame(), "---selecting multiple objects, 1 hits total\n");
+        EXPECT_EQ(taken(), std::vector<SceneObject*>{onAxis});
+    }
+}
+
+TEST_F(Picking, EmptyListOrCollapsedWindowClearsTheRequestAndQueuesNothing) {
+    click(400, 300);
+    EXPECT_EQ(frame(), "");
+    band(0, 0, 800, 600);
+    EXPECT_EQ(frame(), "");
+    EXPECT_EQ(world->takePickedObject(), nullptr);
+
+    add({30, 10, 0});
+    for (int* side : {&fake.windowHeight, &fake.windowWidth}) {
+        *side = 0;
+        click(400, 300);
+        EXPECT_EQ(frame(), "");
+        EXPECT_EQ(world->takePickedObject(), nullptr);
+        *side = side == &fake.windowHeight ? testWindowHeight : testWindowWidth;
+    }
+}
+
+// A pending placement must be served with the frame's own projection, not
+// with the narrowed one of a pick that runs in the same frame.
+TEST_F(Picking, MoveDueInAPickFrameLandsAsInAnyOtherFrame) {
+    camera.y = 20.0f, camera.pitch = -30.0f;
+    SceneObject* placed = add({-7, 3, -9});
+    add({30, 10, 0});
+    placed->placeAtScreenPoint(400, 300);
+    click(700, 100);
+    frame();
+    EXPECT_FALSE(placed->movePending);
+    EXPECT_NEAR(placed->x, 29.445, 0.01);  // 17 / tan 30, under the centre
+    EXPECT_NEAR(placed->z, 0.0, 0.01);
+}
+
+} // namespace
