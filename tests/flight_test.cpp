@@ -1,0 +1,183 @@
+// Camera bookmarks and flights: the step count, the equal partial frames,
+// the exact landing, the fly-to pose and the requests that start nothing.
+#include "camera/Camera.h"
+#include "objects/SceneObject.h"
+#include "tests/GlTest.h"
+#include "world/World.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Pose {
+    float x, y, z, yaw, pitch;
+};
+
+Pose poseOf(const Camera& c) { return {c.x, c.y, c.z, c.yaw, c.pitch}; }
+
+void setPose(Camera& c, const Pose& p) {
+    c.x = p.x, c.y = p.y, c.z = p.z, c.yaw = p.yaw, c.pitch = p.pitch;
+}
+
+::testing::AssertionResult poseNear(const Pose& a, const Pose& e, float tolerance) {
+    const float av[5] = {a.x, a.y, a.z, a.yaw, a.pitch};
+    const float ev[5] = {e.x, e.y, e.z, e.yaw, e.pitch};
+    for (int i = 0; i < 5; ++i)
+        if (!(std::fabs(av[i] - ev[i]) <= tolerance))
+            return ::testing::AssertionFailure()
+                   << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.yaw << ", " << a.pitch
+                   << ") is not (" << e.x << ", " << e.y << ", " << e.z << ", " << e.yaw << ", "
+                   << e.pitch << ")";
+    return ::testing::AssertionSuccess();
+}
+
+class Flights : public GlTest {
+protected:
+    Camera camera{0, 20, 0, 0, -30};
+    World* world = nullptr;
+    SceneObject* target = nullptr;
+
+    void SetUp() override {
+        GlTest::SetUp();
+        world = new World(&camera);  // needs the GL context
+        target = new SceneObject(100, 10, 50);  // size 3
+    }
+    void TearDown() override {
+        for (SceneObject* o : world->objects)
+            delete o;
+        for (Bookmark* b : world->bookmarks)
+            delete b;
+        delete world;
+        delete target;
+        GlTest::TearDown();
+    }
+};
+
+enum class Start { Recall, FlyTo };
+
+struct FlightCase {
+    const char* what;
+    Pose stored;         // stored into slot 4 first, unless `stored` is false
+    bool store;
+    Pose start;          // the camera when the flight is requested
+    Start how;
+    unsigned slot;
+    float speed;
+    int steps;           // 0: no flight starts
+    Pose difference;     // covered in `steps` equal parts, the last one exact
+    Pose landing;
+};
+
+const float huge = std::numeric_limits<float>::max();
+const float nan = std::numeric_limits<float>::quiet_NaN();
+
+const FlightCase flightCases[] = {
+    {"already at the stored place: one frame sets the angles", {10, 20, 30, 45, -10}, true,
+     {10, 20, 30, 0, 0}, Start::Recall, 4, 2.0f, 1, {0, 0, 0, 45, -10}, {10, 20, 30, 45, -10}},
+    {"10 units at speed 2: five partial frames, then the bookmark", {10, 20, 0, 0, -30}, true,
+     {0, 20, 0, 0, -30}, Start::Recall, 4, 2.0f, 6, {10, 0, 0, 0, 0}, {10, 20, 0, 0, -30}},
+    {"-340 degrees rather than +20", {6, 28, 0, -170, 0}, true, {0, 20, 0, 170, 0},
+     Start::Recall, 4, 2.0f, 6, {6, 8, 0, -340, 0}, {6, 28, 0, -170, 0}},
+    {"fly to an object of size 3 at (100, 10, 50)", {}, false, {0, 20, 0, 30, -30},
+     Start::FlyTo, 0, 200.0f, 1, {106, -4, 50, 150, -15}, {106, 16, 50, 180, -45}},
+    {"from yaw -90 through -135 toward -180, finishing at 180", {}, false,
+     {-194, 16, 50, -90, 0}, Start::FlyTo, 0, 200.0f, 2, {300, 0, 0, -90, -45},
+     {106, 16, 50, 180, -45}},
+    // Requests that start nothing.
+    {"an empty slot", {}, false, {0, 20, 0, 0, -30}, Start::Recall, 4, 2.0f, 0, {}, {}},
+    {"slot 10", {10, 20, 0, 0, -30}, true, {0, 20, 0, 0, -30}, Start::Recall, 10, 2.0f, 0, {},
+     {}},
+    {"a negative recall speed", {10, 20, 0, 0, -30}, true, {0, 20, 0, 0, -30}, Start::Recall, 4,
+     -2.0f, 0, {}, {}},
+    {"a recall speed of exactly 0.0001", {10, 20, 0, 0, -30}, true, {0, 20, 0, 0, -30},
+     Start::Recall, 4, 0.0001f, 0, {}, {}},
+    {"a negative fly-to speed", {}, false, {0, 20, 0, 0, -30}, Start::FlyTo, 0, -200.0f, 0, {},
+     {}},
+    {"a fly-to speed of 0", {}, false, {0, 20, 0, 0, -30}, Start::FlyTo, 0, 0.0f, 0, {}, {}},
+    {"more frames than an int holds", {1e6f, 20, 0, 0, -30}, true, {-1e6f, 20, 0, 0, -30},
+     Start::Recall, 4, 0.0005f, 0, {}, {}},
+    {"a distance beyond float range", {huge, 20, 0, 0, -30}, true, {-huge, 20, 0, 0, -30},
+     Start::Recall, 4, 2.0f, 0, {}, {}},
+    {"a broken camera pose", {10, 20, 0, 0, -30}, true, {nan, 20, 0, 0, -30}, Start::Recall, 4,
+     2.0f, 0, {}, {}},
+};
+
+TEST_F(Flights, FlightsTakeTheirStepCountInEqualFramesAndLandExactly) {
+    for (const FlightCase& c : flightCases) {
+        SCOPED_TRACE(c.what);
+        world->flightActive = false;
+        world->flightStepsLeft = 0;
+        world->bookmarks[4]->isSet = false;
+        if (c.store) {
+            setPose(camera, c.stored);
+            world->storeBookmark(c.slot < 10 ? c.slot : 4);
+        }
+        setPose(camera, c.start);
+        if (c.how == Start::Recall)
+            world->recallBookmark(c.slot, c.speed);
+        else
+            world->flyToObject(target, c.speed);
+
+        if (c.steps == 0) {
+            EXPECT_FALSE(world->flightActive);
+            EXPECT_EQ(world->flightStepsLeft, 0);
+            continue;
+        }
+        ASSERT_TRUE(world->flightActive);
+        ASSERT_EQ(world->flightStepsLeft, c.steps);
+        const int n = c.steps;
+        for (int frame = 1; frame < n; ++frame) {
+            world->stepFlight();
+            const Pose& d = c.difference;
+            Pose expected = {c.start.x + d.x * frame / n, c.start.y + d.y * frame / n,
+                             c.start.z + d.z * frame / n, c.start.yaw + d.yaw * frame / n,
+                             c.start.pitch + d.pitch * frame / n};
+            EXPECT_TRUE(poseNear(poseOf(camera), expected, 0.001f)) << "frame " << frame;
+            EXPECT_TRUE(world->flightActive);
+        }
+        world->stepFlight();
+        EXPECT_TRUE(poseNear(poseOf(camera), c.landing, 0.0f)) << "last frame";
+        EXPECT_FALSE(world->flightActive);
+    }
+}
+
+TEST_F(Flights, StoringOverwritesAndIgnoresSlotsAboveNine) {
+    setPose(camera, {1, 2, 3, 4, 5});
+    world->storeBookmark(3);
+    setPose(camera, {6, 7, 8, 9, 10});
+    world->storeBookmark(3);
+    const Bookmark& b = *world->bookmarks[3];
+    EXPECT_TRUE(b.isSet);
+    EXPECT_TRUE(poseNear({b.x, b.y, b.z, b.yaw, b.pitch}, {6, 7, 8, 9, 10}, 0.0f));
+
+    world->storeBookmark(10);
+    ASSERT_EQ(world->bookmarks.size(), 10u);
+    for (unsigned slot = 0; slot < 10; ++slot)
+        EXPECT_EQ(world->bookmarks[slot]->isSet, slot == 3) << "slot " << slot;
+}
+
+TEST_F(Flights, NewFlightReplacesTheRunningOneFromTheCurrentPose) {
+    setPose(camera, {10, 20, 0, 0, -30});
+    world->storeBookmark(1);
+    setPose(camera, {0, 20, 0, 0, -30});
+    world->recallBookmark(1, 2.0f);  // 6 steps
+    world->stepFlight();
+    world->stepFlight();
+    world->recallBookmark(1, 100.0f);  // from 3.33 away: one step
+    EXPECT_EQ(world->flightStepsLeft, 1);
+    world->stepFlight();
+    EXPECT_EQ(camera.x, 10.0f);
+    EXPECT_FALSE(world->flightActive);
+}
+
+TEST_F(Flights, StepWithNoStepsLeftOnlyEndsTheFlight) {
+    world->flightActive = true;
+    world->flightStepsLeft = 0;
+    world->flightStep = {1, 1, 1, 1, 1};
+    world->stepFlight();
+    EXPECT_FALSE(world->flightActive);
+    EXPECT_TRUE(poseNear(poseOf(camera), {0, 20, 0, 0, -30}, 0.0f));
+}
+
+} // namespace
