@@ -44,9 +44,8 @@ bool SceneObject::pointOnHeightPlane(int windowX, int windowY, double& sceneX, d
         return false;
 
     double tangent = std::tan(static_cast<double>(degreesToRadians(elevation)));
-    if (tangent == 0.0 || !std::isfinite(tangent))
-        return false;
     float distance = static_cast<float>(dy / tangent);
+    // A level ray or a broken angle gives no distance to place anything at.
     if (!std::isfinite(distance))
         return false;
 

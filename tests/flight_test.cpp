@@ -95,6 +95,8 @@ const FlightCase flightCases[] = {
     {"a negative fly-to speed", {}, false, {0, 20, 0, 0, -30}, Start::FlyTo, 0, -200.0f, 0, {},
      {}},
     {"a fly-to speed of 0", {}, false, {0, 20, 0, 0, -30}, Start::FlyTo, 0, 0.0f, 0, {}, {}},
+    {"a fly-to speed of 0.00005", {}, false, {0, 20, 0, 0, -30}, Start::FlyTo, 0, 0.00005f, 0,
+     {}, {}},
     {"more frames than an int holds", {1e6f, 20, 0, 0, -30}, true, {-1e6f, 20, 0, 0, -30},
      Start::Recall, 4, 0.0005f, 0, {}, {}},
     {"a distance beyond float range", {huge, 20, 0, 0, -30}, true, {-huge, 20, 0, 0, -30},

@@ -335,7 +335,7 @@ TEST_F(Scene, DraggedObjectDrawsBothGridDiscsOnTheFixedGrid) {
     glLoadIdentity();
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);  // scene z -> window y, scene y -> depth
 
-    SceneObject object(1.0f, 10.0f, 21.0f);
+    SceneObject object(1.5f, 10.0f, 21.0f);
     object.dragged = true;
     std::vector<GLfloat> feedback(8192);
     glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
@@ -374,8 +374,8 @@ TEST_F(Scene, DraggedObjectDrawsBothGridDiscsOnTheFixedGrid) {
         EXPECT_NEAR(alongX ? s.z2 : s.x2, fixed, 0.01);
         EXPECT_NEAR(std::remainder(fixed, spacing), 0.0, 0.01);
         // Both ends on the circle around the object's centre.
-        EXPECT_NEAR(std::hypot(s.x1 - 1.0, s.z1 - 21.0), radius, 0.01);
-        EXPECT_NEAR(std::hypot(s.x2 - 1.0, s.z2 - 21.0), radius, 0.01);
+        EXPECT_NEAR(std::hypot(s.x1 - 1.5, s.z1 - 21.0), radius, 0.01);
+        EXPECT_NEAR(std::hypot(s.x2 - 1.5, s.z2 - 21.0), radius, 0.01);
     }
 }
 
