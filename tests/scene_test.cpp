@@ -11,26 +11,43 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 // Counts C++ allocations while armed, so a test can show the render pass
-// allocates nothing per frame. GL and the toolkit allocate through malloc and
-// are not counted.
+// allocates nothing per frame. Every plain form is replaced, so that memory
+// always goes back the way it came (the GL driver allocates with them too).
 namespace {
 std::atomic<bool> countAllocations{false};
 std::atomic<long> allocationCount{0};
-} // namespace
 
-void* operator new(std::size_t size) {
+void* countedAllocation(std::size_t size) noexcept {
     if (countAllocations)
         ++allocationCount;
-    void* p = std::malloc(size ? size : 1);
+    return std::malloc(size ? size : 1);
+}
+void* countedOrAbort(std::size_t size) {
+    void* p = countedAllocation(size);
     if (!p)
         std::abort();
     return p;
 }
+} // namespace
+
+void* operator new(std::size_t size) { return countedOrAbort(size); }
+void* operator new[](std::size_t size) { return countedOrAbort(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -166,7 +183,9 @@ TEST_F(Scene, RenderPassAllocatesNothing) {
     TestWorld scene(true);
     scene.world->texturesEnabled = true;
     beginFrame(scene.camera);
-    scene.world->render();  // first frame: let GL settle its own state
+    // The first frames let the GL driver build what it keeps for this state.
+    scene.world->render();
+    scene.world->render();
     allocationCount = 0;
     countAllocations = true;
     scene.world->render();
