@@ -1,0 +1,432 @@
+#include "tests/e2e/E2eSupport.h"
+
+#include <X11/Xlib.h>
+
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The program's own view and perspective.
+constexpr double fieldOfViewDegrees = 45.0;
+constexpr double nearPlane = 1.0;
+constexpr double pi = 3.1415926;  // the program's own value
+
+// How close (pixels) a square's edge may come to a pick region's edge
+// before rounding could decide whether GL counts it.
+constexpr double pickEdgeMargin = 1.5;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double radians(double degrees) {
+    return degrees * pi / 180.0;
+}
+
+int lastXError = 0;
+int recordXError(Display*, XErrorEvent* event) {
+    lastXError = event->error_code;
+    return 0;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool executableOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds) {
+    CommandResult result;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return result;
+    pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return result;
+    }
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(timeoutSeconds));
+    char buffer[4096];
+    for (;;) {
+        double left = seconds(deadline - Clock::now());
+        if (left <= 0) {
+            result.timedOut = true;
+            break;
+        }
+        pollfd p{pipeEnds[0], POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left * 1000) + 1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        result.output.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeEnds[0]);
+    if (result.timedOut)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!result.timedOut && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    return result;
+}
+
+bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds, double intervalSeconds) {
+    Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(timeoutSeconds));
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        sleepSeconds(intervalSeconds);
+    }
+}
+
+void sleepSeconds(double s) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+Rgb Screenshot::at(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+std::array<double, 3> Screenshot::mean(int x0, int y0, int x1, int y1) const {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
+    std::array<double, 3> sum{0, 0, 0};
+    long count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            Rgb c = at(x, y);
+            for (int k = 0; k < 3; ++k)
+                sum[k] += c[k];
+            ++count;
+        }
+    if (count > 0)
+        for (double& s : sum)
+            s /= static_cast<double>(count);
+    return sum;
+}
+
+void Screenshot::save(const std::string& path) const {
+    std::string ppm = path + ".ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << width << " " << height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    }
+    if (executableOnPath("convert"))
+        runCommand({"convert", ppm, path + ".png"}, 20);
+}
+
+double differingShare(const Screenshot& a, const Screenshot& b, const std::vector<PixelRect>& excluded,
+                      int tolerance) {
+    if (a.width != b.width || a.height != b.height)
+        return 1.0;
+    long counted = 0;
+    long differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            bool skip = false;
+            for (const PixelRect& r : excluded)
+                skip = skip || r.contains(x, y);
+            if (skip)
+                continue;
+            ++counted;
+            Rgb p = a.at(x, y);
+            Rgb q = b.at(x, y);
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(p[k] - q[k]) > tolerance) {
+                    ++differing;
+                    break;
+                }
+        }
+    return counted > 0 ? static_cast<double>(differing) / static_cast<double>(counted) : 0.0;
+}
+
+bool XScreen::open(std::string& error) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) {
+        error = "DISPLAY is not set: these tests need an X server (Xvfb) with a window manager";
+        return false;
+    }
+    display = XOpenDisplay(name);
+    if (!display) {
+        error = std::string("cannot reach the X server on DISPLAY=") + name;
+        return false;
+    }
+    XSetErrorHandler(recordXError);
+    root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+XScreen::~XScreen() {
+    if (display)
+        XCloseDisplay(display);
+}
+
+Screenshot XScreen::grab() {
+    Screenshot shot;
+    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return shot;
+    shot.width = width;
+    shot.height = height;
+    shot.rgb.resize(static_cast<size_t>(width) * height * 3);
+    auto shiftOf = [](unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    int redShift = shiftOf(image->red_mask);
+    int greenShift = shiftOf(image->green_mask);
+    int blueShift = shiftOf(image->blue_mask);
+    size_t i = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            shot.rgb[i++] = static_cast<unsigned char>((p & image->red_mask) >> redShift);
+            shot.rgb[i++] = static_cast<unsigned char>((p & image->green_mask) >> greenShift);
+            shot.rgb[i++] = static_cast<unsigned char>((p & image->blue_mask) >> blueShift);
+        }
+    XDestroyImage(image);
+    return shot;
+}
+
+bool XScreen::windowGeometry(XWindowId window, int& x, int& y, int& w, int& h) {
+    lastXError = 0;
+    XWindowAttributes attributes;
+    Status ok = XGetWindowAttributes(display, window, &attributes);
+    Window child;
+    Bool translated = XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    XSync(display, False);
+    if (!ok || !translated || lastXError != 0)
+        return false;
+    w = attributes.width;
+    h = attributes.height;
+    return true;
+}
+
+bool Program::start(const std::string& binary, const std::string& workDir, std::string& error) {
+    char outTemplate[] = "/tmp/e2e-stdout-XXXXXX";
+    char errTemplate[] = "/tmp/e2e-stderr-XXXXXX";
+    int outFd = mkstemp(outTemplate);
+    int errFd = mkstemp(errTemplate);
+    if (outFd < 0 || errFd < 0) {
+        error = "cannot create the output files";
+        return false;
+    }
+    stdoutPath = outTemplate;
+    stderrPath = errTemplate;
+    pid = fork();
+    if (pid < 0) {
+        error = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        dup2(outFd, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        close(outFd);
+        close(errFd);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(outFd);
+    close(errFd);
+    return true;
+}
+
+std::string Program::output() const {
+    return readWholeFile(stdoutPath);
+}
+
+std::string Program::errorOutput() const {
+    return readWholeFile(stderrPath);
+}
+
+bool Program::running() {
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+        pid = -1;
+        return false;
+    }
+    return true;
+}
+
+bool Program::waitExit(double timeoutSeconds, int& waitStatus) {
+    if (pid <= 0)
+        return false;
+    bool ended = waitUntil(
+        [&] {
+            pid_t done = waitpid(pid, &waitStatus, WNOHANG);
+            return done == pid;
+        },
+        timeoutSeconds, 0.02);
+    if (ended)
+        pid = -1;
+    return ended;
+}
+
+void Program::kill() {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+}
+
+Program::~Program() {
+    kill();
+    if (!stdoutPath.empty())
+        unlink(stdoutPath.c_str());
+    if (!stderrPath.empty())
+        unlink(stderrPath.c_str());
+}
+
+ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double pz, int width,
+                            int height) {
+    // The view: from the eye along (cos yaw cos pitch, sin pitch, sin yaw cos pitch), up +y.
+    double yaw = radians(pose.yaw);
+    double pitch = radians(pose.pitch);
+    double f[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch), std::sin(yaw) * std::cos(pitch)};
+    double fLength = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (double& c : f)
+        c /= fLength;
+    // side = f x up, up = (0, 1, 0)
+    double s[3] = {-f[2], 0.0, f[0]};
+    double sLength = std::sqrt(s[0] * s[0] + s[2] * s[2]);
+    for (double& c : s)
+        c /= sLength;
+    double u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    double d[3] = {px - pose.x, py - pose.y, pz - pose.z};
+    double xe = s[0] * d[0] + s[1] * d[1] + s[2] * d[2];
+    double ye = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
+    double depth = f[0] * d[0] + f[1] * d[1] + f[2] * d[2];  // -z in eye space
+    double aspect = static_cast<double>(width) / height;
+    double focal = 1.0 / std::tan(radians(fieldOfViewDegrees / 2));
+    ScreenPoint p{0, 0, depth > nearPlane};
+    if (depth <= 0)
+        return p;
+    double xn = focal / aspect * xe / depth;
+    double yn = focal * ye / depth;
+    p.x = (xn + 1) / 2 * width;
+    p.y = height - (yn + 1) / 2 * height;
+    return p;
+}
+
+SquareLayout squareAt(int index) {
+    SquareLayout s;
+    s.x = static_cast<float>(8 * (index % 100));
+    s.y = static_cast<float>(2.0 * std::sin(static_cast<double>(index)) + 10.0);
+    s.z = static_cast<float>(5 * (index / 10));
+    s.size = 3.0;
+    return s;
+}
+
+ScreenBox squareOnScreen(const CameraPose& pose, int index, int width, int height) {
+    SquareLayout s = squareAt(index);
+    ScreenBox box{1e30, 1e30, -1e30, -1e30, true};
+    for (int corner = 0; corner < 4; ++corner) {
+        double cx = s.x + ((corner & 1) ? 0.5 : -0.5) * s.size;
+        double cy = s.y + ((corner & 2) ? 0.5 : -0.5) * s.size;
+        ScreenPoint p = projectToScreen(pose, cx, cy, s.z, width, height);
+        box.inFront = box.inFront && p.inFront;
+        box.x0 = std::min(box.x0, p.x);
+        box.x1 = std::max(box.x1, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.y1 = std::max(box.y1, p.y);
+    }
+    return box;
+}
+
+PickPrediction predictPick(const CameraPose& pose, double centreX, double centreY, double w, double h,
+                           int width, int height) {
+    PickPrediction prediction;
+    // A negative margin shrinks the region, at most to its centre.
+    auto overlaps = [&](const ScreenBox& b, double margin) {
+        // The box in GL window coordinates: rows from the bottom.
+        double bx0 = b.x0, bx1 = b.x1, by0 = height - b.y1, by1 = height - b.y0;
+        double mx = std::max(margin, -w / 2), my = std::max(margin, -h / 2);
+        double rx0 = centreX - w / 2 - mx, rx1 = centreX + w / 2 + mx;
+        double ry0 = centreY - h / 2 - my, ry1 = centreY + h / 2 + my;
+        return bx0 <= rx1 && bx1 >= rx0 && by0 <= ry1 && by1 >= ry0;
+    };
+    for (int i = 0; i < squareCount; ++i) {
+        ScreenBox b = squareOnScreen(pose, i, width, height);
+        if (!b.inFront)
+            continue;
+        bool loose = overlaps(b, pickEdgeMargin);
+        bool tight = overlaps(b, -pickEdgeMargin);
+        if (loose != tight)
+            prediction.ambiguous = true;
+        if (tight)
+            prediction.hits.push_back(i);
+    }
+    return prediction;
+}

@@ -1,0 +1,136 @@
+// End-to-end test support: the real program as a child process, the X
+// display it runs on (screenshots of the root window, window geometry, the
+// pointer), xdotool as the only source of input, and the camera projection
+// the scenarios use to find objects on the screen.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+// Xlib's display, declared here so that its macros stay out of the tests.
+struct _XDisplay;
+using XWindowId = unsigned long;
+
+// A command run without a shell, bounded in time.
+struct CommandResult {
+    bool timedOut = false;
+    int status = -1;     // exit status, -1 when it did not exit normally
+    std::string output;  // its standard output
+};
+CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds);
+
+// Polls `condition` every `intervalSeconds` until it holds or the deadline
+// passes; true when it held.
+bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds,
+               double intervalSeconds = 0.03);
+
+void sleepSeconds(double seconds);
+
+using Rgb = std::array<int, 3>;
+
+// A picture of the whole screen, rows from the top.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    Rgb at(int x, int y) const;
+    // Mean colour of the pixels in [x0, x1) x [y0, y1), clipped to the picture.
+    std::array<double, 3> mean(int x0, int y0, int x1, int y1) const;
+    // Writes a PPM and, where ImageMagick is at hand, a PNG next to it.
+    void save(const std::string& path) const;
+};
+
+// A rectangle of screen pixels, [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0, y0, x1, y1;
+    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+// Share of the pixels outside `excluded` whose channels differ by more than
+// `tolerance` between two pictures of the same size.
+double differingShare(const Screenshot& a, const Screenshot& b, const std::vector<PixelRect>& excluded,
+                      int tolerance);
+
+class XScreen {
+public:
+    _XDisplay* display = nullptr;
+    XWindowId root = 0;
+    int width = 0;
+    int height = 0;
+
+    bool open(std::string& error);
+    ~XScreen();
+
+    Screenshot grab();
+    // Absolute position and size of a window; false when it is gone.
+    bool windowGeometry(XWindowId window, int& x, int& y, int& w, int& h);
+};
+
+// The program under test, started in a working folder with its standard
+// output and error going to files of their own.
+class Program {
+public:
+    pid_t pid = -1;
+    std::string stdoutPath;
+    std::string stderrPath;
+
+    bool start(const std::string& binary, const std::string& workDir, std::string& error);
+    std::string output() const;       // standard output so far
+    std::string errorOutput() const;  // standard error so far
+    bool running();
+    // Waits for the process to end; true with its wait status when it did.
+    bool waitExit(double timeoutSeconds, int& waitStatus);
+    void kill();
+    ~Program();
+};
+
+// The view of the camera at the moment of a screenshot.
+struct CameraPose {
+    double x, y, z, yaw, pitch;
+};
+
+// Where a scene point lands on the screen: toolkit coordinates (pixels from
+// the top-left corner), as the program's own view and perspective put it.
+struct ScreenPoint {
+    double x, y;
+    bool inFront;  // beyond the near plane
+};
+ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double pz, int width,
+                            int height);
+
+// One of the thousand squares as start-up lays them out.
+struct SquareLayout {
+    double x, y, z, size;
+};
+SquareLayout squareAt(int index);
+constexpr int squareCount = 1000;
+
+// A square's extent on the screen when it faces the camera (its plane is
+// parallel to the picture plane), in toolkit coordinates.
+struct ScreenBox {
+    double x0, y0, x1, y1;
+    bool inFront;
+    double centreX() const { return (x0 + x1) / 2; }
+    double centreY() const { return (y0 + y1) / 2; }
+};
+ScreenBox squareOnScreen(const CameraPose& pose, int index, int width, int height);
+
+// The squares a pick region touches, with the region in GL window
+// coordinates (origin bottom-left) as the program hands it to the pick
+// matrix; `ambiguous` when a square's edge lies within a pixel or so of the
+// region's, where rounding decides.
+struct PickPrediction {
+    std::vector<int> hits;
+    bool ambiguous = false;
+};
+PickPrediction predictPick(const CameraPose& pose, double centreX, double centreY, double w, double h,
+                           int width, int height);

@@ -1,0 +1,743 @@
+// End-to-end scenarios: the real program on the real X display, driven only
+// by X input events from xdotool and judged by screenshots of the screen and
+// by what it writes to standard output.
+#include "tests/e2e/E2eSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#ifndef VARNHOLT_PROGRAM
+#error "VARNHOLT_PROGRAM must name the program under test"
+#endif
+#ifndef VARNHOLT_TEXTURE_DIR
+#error "VARNHOLT_TEXTURE_DIR must name the folder that holds the textures"
+#endif
+
+namespace {
+
+const char* const windowTitle = "^Varnholt World$";
+const char* const shotsDir = "/tmp/e2e-shots";
+
+// Start-up view of the program.
+constexpr CameraPose startPose{0, 20, 0, 0, -30};
+// Mouse-look: degrees per pixel of pointer travel.
+constexpr double degreesPerPixel = 0.2;
+// The turn that makes the squares face the camera: yaw 0 -> 90, pitch -30 -> 0.
+constexpr CameraPose facingPose{0, 20, 0, 90, 0};
+
+// Deadlines, seconds. Generous: the sanitizer build draws slowly.
+constexpr double windowDeadline = 20;
+constexpr double fullScreenDeadline = 15;
+constexpr double settleTime = 1.0;        // frames before a scenario starts
+constexpr double reactionDeadline = 8;    // for a reaction to one input
+constexpr double flightDeadline = 20;
+constexpr double lookSettleTime = 0.3;    // ticks to apply the last look delta
+constexpr double commandDeadline = 10;
+constexpr double discFollowTime = 0.2;    // frames for the cursor disc to follow the pointer
+
+// Colours as the program draws them.
+constexpr int plainGrey = 237;            // sky box and ground without textures (0.93)
+constexpr double bandAlpha = 0.2;         // rubber band, black
+constexpr int blackLimit = 40;            // text is drawn pure black
+constexpr double reddishMargin = 40;      // red above green and blue
+constexpr int paleGreenMargin = 6;        // menu discs: green above red and blue
+
+// Text lines: baselines in GL rows from the bottom.
+constexpr int countBaseline = 20;
+constexpr int fpsBaseline = 50;
+constexpr int messageTopOffset = 35;      // line 0 from the top
+constexpr int messageSpacing = 20;
+constexpr int glyphAscent = 16;           // rows above the baseline that glyphs reach
+constexpr int glyphDescent = 6;           // rows below it
+
+// Digits of Helvetica 18 advance by about 10 pixels.
+constexpr int digitWidthMin = 6;
+constexpr int digitWidthMax = 14;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool isReddish(const std::array<double, 3>& c) {
+    return c[0] - std::max(c[1], c[2]) > reddishMargin;
+}
+
+bool isReddishPixel(const Rgb& c) {
+    return c[0] - std::max(c[1], c[2]) > reddishMargin;
+}
+
+bool isBlack(const Rgb& c) {
+    return c[0] < blackLimit && c[1] < blackLimit && c[2] < blackLimit;
+}
+
+std::string describe(const std::array<double, 3>& c) {
+    std::ostringstream out;
+    out << "(" << std::lround(c[0]) << ", " << std::lround(c[1]) << ", " << std::lround(c[2]) << ")";
+    return out.str();
+}
+
+std::string describe(const Rgb& c) {
+    return describe(std::array<double, 3>{double(c[0]), double(c[1]), double(c[2])});
+}
+
+// The inner part of a square's screen box, clear of its edges.
+PixelRect innerPatch(const ScreenBox& box, double fraction = 0.5) {
+    double w = (box.x1 - box.x0) * fraction / 2;
+    double h = (box.y1 - box.y0) * fraction / 2;
+    return {int(std::lround(box.centreX() - w)), int(std::lround(box.centreY() - h)),
+            int(std::lround(box.centreX() + w)), int(std::lround(box.centreY() + h))};
+}
+
+std::array<double, 3> meanOf(const Screenshot& s, const PixelRect& r) {
+    return s.mean(r.x0, r.y0, r.x1, r.y1);
+}
+
+// The pick summary the program writes for a click or a band.
+int reportedHits(const std::string& output, const std::string& kind) {
+    std::regex line("---selecting " + kind + ", ([0-9]+) hits total");
+    std::smatch match;
+    std::string text = output;
+    int hits = -1;
+    while (std::regex_search(text, match, line)) {
+        hits = std::stoi(match[1]);
+        text = match.suffix();
+    }
+    return hits;
+}
+
+class EndToEnd;
+
+struct Scenario {
+    const char* name;
+    void (EndToEnd::*run)();
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+
+class EndToEnd : public ::testing::TestWithParam<Scenario> {
+public:
+    XScreen screen;
+    Program program;
+    unsigned long window = 0;
+    int width = 0, height = 0;     // screen size
+    int centreX = 0, centreY = 0;  // where mouse-look keeps the pointer
+    int parkX = 0, parkY = 0;      // where the pointer waits between gestures
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(screen.open(error)) << error;
+        CommandResult version = runCommand({"xdotool", "version"}, commandDeadline);
+        ASSERT_EQ(version.status, 0) << "xdotool is missing or does not run: these tests drive the "
+                                        "program with it";
+        width = screen.width;
+        height = screen.height;
+        centreX = width / 2;
+        centreY = height / 2;
+        // Bottom-right: away from the HUD, the message lines and the sky.
+        parkX = width - 1;
+        parkY = height - 1;
+        mkdir(shotsDir, 0755);
+    }
+
+    void TearDown() override { program.kill(); }
+
+    // One xdotool command; fails the test when it does not succeed.
+    std::string xdo(const std::vector<std::string>& args, double deadline = commandDeadline) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        CommandResult r = runCommand(argv, deadline);
+        std::string joined;
+        for (const std::string& a : args)
+            joined += " " + a;
+        EXPECT_FALSE(r.timedOut) << "xdotool" << joined << " did not finish";
+        EXPECT_EQ(r.status, 0) << "xdotool" << joined << ": " << r.output;
+        return r.output;
+    }
+
+    void moveTo(int x, int y) { xdo({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+    // Moves the pointer out of the way and lets the cursor disc follow it.
+    void park() {
+        moveTo(parkX, parkY);
+        sleepSeconds(discFollowTime);
+    }
+
+    bool pointer(int& x, int& y) {
+        CommandResult r = runCommand({"xdotool", "getmouselocation", "--shell"}, commandDeadline);
+        std::smatch mx, my;
+        std::regex xLine("X=(-?[0-9]+)"), yLine("Y=(-?[0-9]+)");
+        if (r.status != 0 || !std::regex_search(r.output, mx, xLine) ||
+            !std::regex_search(r.output, my, yLine))
+            return false;
+        x = std::stoi(mx[1]);
+        y = std::stoi(my[1]);
+        return true;
+    }
+
+    bool waitPointerAt(int x, int y, double deadline = reactionDeadline) {
+        return waitUntil(
+            [&] {
+                int px, py;
+                return pointer(px, py) && px == x && py == y;
+            },
+            deadline, 0.01);
+    }
+
+    Screenshot shot() { return screen.grab(); }
+
+    void save(const Screenshot& s, const std::string& name) {
+        s.save(std::string(shotsDir) + "/" + name);
+    }
+
+    // Starts the program in `workDir` and waits until it shows its window
+    // over the whole screen, has the keyboard and has drawn for a while.
+    void launch(const std::string& workDir) {
+        std::string error;
+        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error)) << error;
+        CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
+                                          std::to_string(program.pid), "--name", windowTitle},
+                                         windowDeadline);
+        ASSERT_FALSE(found.timedOut) << "no window titled \"Varnholt World\" appeared; stderr: "
+                                     << program.errorOutput();
+        ASSERT_EQ(found.status, 0) << found.output;
+        window = std::stoul(found.output);
+        int x = -1, y = -1, w = -1, h = -1;
+        bool fullScreen = waitUntil(
+            [&] {
+                return screen.windowGeometry(window, x, y, w, h) && x == 0 && y == 0 && w == width &&
+                       h == height;
+            },
+            fullScreenDeadline);
+        ASSERT_TRUE(fullScreen) << "the window did not go full screen: at (" << x << ", " << y
+                                << ") size " << w << "x" << h << ", screen " << width << "x"
+                                << height;
+        xdo({"windowactivate", "--sync", std::to_string(window)});
+        moveTo(parkX, parkY);
+        sleepSeconds(settleTime);
+        ASSERT_TRUE(program.running()) << "the program ended; stderr: " << program.errorOutput();
+    }
+
+    void launchWithTextures() { ASSERT_NO_FATAL_FAILURE(launch(VARNHOLT_TEXTURE_DIR)); }
+
+    // Mouse-look with the right button, pressed at the parked pointer: the
+    // press puts the pointer at the centre, each move's offset from there
+    // turns the view on the next tick, which puts the pointer back; the
+    // release returns it to the press point.
+    void look(int dx, int dy) {
+        int pressX, pressY;
+        ASSERT_TRUE(pointer(pressX, pressY));
+        ASSERT_FALSE(pressX == centreX && pressY == centreY) << "press away from the centre";
+        xdo({"mousedown", "3"});
+        ASSERT_TRUE(waitPointerAt(centreX, centreY)) << "the right press did not centre the pointer";
+        // Moves that stay on the screen; the sum is exact whatever the split.
+        int reachX = centreX - 2, reachY = centreY - 2;
+        int steps = std::max({1, (std::abs(dx) + reachX - 1) / reachX, (std::abs(dy) + reachY - 1) / reachY});
+        for (int k = 1; k <= steps; ++k) {
+            int sx = dx * k / steps - dx * (k - 1) / steps;
+            int sy = dy * k / steps - dy * (k - 1) / steps;
+            // The location query orders the move before every later look.
+            xdo({"mousemove", std::to_string(centreX + sx), std::to_string(centreY + sy),
+                 "getmouselocation"});
+            ASSERT_TRUE(waitPointerAt(centreX, centreY)) << "the look tick did not re-centre the pointer";
+        }
+        // The tick that re-centred the pointer may have run before the
+        // motion arrived; give the next ticks their turn.
+        sleepSeconds(lookSettleTime);
+        xdo({"mouseup", "3"});
+        ASSERT_TRUE(waitPointerAt(pressX, pressY)) << "the right release did not restore the pointer";
+    }
+
+    // The common preparation: turn to yaw 90, pitch 0, where the squares face
+    // the camera.
+    void turnToFaceSquares() {
+        int dx = static_cast<int>(std::lround((facingPose.yaw - startPose.yaw) / degreesPerPixel));
+        int dy = static_cast<int>(std::lround(-(facingPose.pitch - startPose.pitch) / degreesPerPixel));
+        ASSERT_NO_FATAL_FAILURE(look(dx, dy));
+        sleepSeconds(0.2);
+        // Square 100 now faces the camera 50 units ahead: its page shows.
+        ScreenBox box = squareOnScreen(facingPose, 100, width, height);
+        Screenshot s = shot();
+        std::array<double, 3> page = meanOf(s, innerPatch(box));
+        std::array<double, 3> beside = s.mean(int(box.x1) + 40, int(box.y0), int(box.x1) + 60, int(box.y1));
+        ASSERT_GT(std::abs(page[2] - beside[2]) + std::abs(page[0] - beside[0]), 4.0)
+            << "square 100 is not where the turned view puts it: page " << describe(page)
+            << ", beside " << describe(beside);
+    }
+
+    ScreenBox box(int index) { return squareOnScreen(facingPose, index, width, height); }
+
+    // Clicks the centre of a square in the facing view and waits until it
+    // shows as selected.
+    void clickSquare(int index) {
+        ScreenBox b = box(index);
+        int x = int(std::lround(b.centreX())), y = int(std::lround(b.centreY()));
+        xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        park();
+        PixelRect patch = innerPatch(b);
+        bool selected = waitUntil([&] { return isReddish(meanOf(shot(), patch)); }, reactionDeadline);
+        ASSERT_TRUE(selected) << "square " << index << " did not turn reddish: "
+                              << describe(meanOf(shot(), patch));
+    }
+
+    bool waitOutput(const std::function<bool(const std::string&)>& condition, double deadline) {
+        return waitUntil([&] { return condition(program.output()); }, deadline, 0.05);
+    }
+
+    // Right-most black pixel of a text line whose baseline is `baselineRow`
+    // rows from the top, in the left half of the screen; -1 for an empty line.
+    int lineRightEdge(const Screenshot& s, int baselineRow) {
+        int right = -1;
+        for (int y = std::max(0, baselineRow - glyphAscent); y <= std::min(height - 1, baselineRow + glyphDescent); ++y)
+            for (int x = 0; x < width / 2; ++x)
+                if (isBlack(s.at(x, y)))
+                    right = std::max(right, x);
+        return right;
+    }
+
+    std::vector<bool> lineMask(const Screenshot& s, int baselineRow) {
+        std::vector<bool> mask;
+        for (int y = std::max(0, baselineRow - glyphAscent); y <= std::min(height - 1, baselineRow + glyphDescent); ++y)
+            for (int x = 0; x < width / 2; ++x)
+                mask.push_back(isBlack(s.at(x, y)));
+        return mask;
+    }
+
+    // Rows from the top of the GL baselines.
+    int countRow() const { return height - 1 - countBaseline; }
+    int messageRow(int line) const { return messageTopOffset + messageSpacing * line - 1; }
+
+    // Regions that change by themselves: the statistics and the message lines.
+    std::vector<PixelRect> changingRegions() const {
+        return {{0, height - 1 - fpsBaseline - glyphAscent - 4, width / 2, height},
+                {0, 0, width / 2, messageRow(9) + glyphDescent + 4}};
+    }
+
+    // Centroid of the reddish pixels outside the changing regions.
+    bool reddishCentroid(const Screenshot& s, double& cx, double& cy, long& count) {
+        std::vector<PixelRect> skip = changingRegions();
+        double sx = 0, sy = 0;
+        count = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                if (skip[0].contains(x, y) || skip[1].contains(x, y) || !isReddishPixel(s.at(x, y)))
+                    continue;
+                sx += x;
+                sy += y;
+                ++count;
+            }
+        if (count == 0)
+            return false;
+        cx = sx / count;
+        cy = sy / count;
+        return true;
+    }
+
+    // ---- scenarios ----
+
+    void missingTextures() {
+        char folder[] = "/tmp/e2e-empty-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        ASSERT_NO_FATAL_FAILURE(launch(folder));
+        const std::vector<std::string> expected{
+            "failed to open doc.raw",  "failed to open posX.raw", "failed to open posY.raw",
+            "failed to open posZ.raw", "failed to open negX.raw", "failed to open negY.raw",
+            "failed to open negZ.raw", "failed to open ground.raw"};
+        EXPECT_EQ(splitLines(program.output()), expected);
+        save(shot(), "missing-textures");
+        xdo({"key", "Escape"});
+        int status = 0;
+        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
+        ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit normally, wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        rmdir(folder);
+    }
+
+    void texturesPresentAndEscExits() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        EXPECT_EQ(program.output().find("failed to open"), std::string::npos) << program.output();
+        save(shot(), "start-view");
+        xdo({"key", "Escape"});
+        int status = 0;
+        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
+        ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit normally, wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+    }
+
+    void clickSelectsTheNearestSquare() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ScreenBox b = box(100);
+        int x = int(std::lround(b.centreX())), y = int(std::lround(b.centreY()));
+        PickPrediction expected = predictPick(facingPose, x, height - y, 1, 1, width, height);
+        ASSERT_FALSE(expected.ambiguous);
+        ASSERT_FALSE(expected.hits.empty());
+        PixelRect patch = innerPatch(b);
+        std::array<double, 3> before = meanOf(shot(), patch);
+        EXPECT_FALSE(isReddish(before)) << describe(before);
+
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        Screenshot after = shot();
+        save(after, "click-selected");
+        // Only the nearest square is selected; its neighbour stays as it was.
+        EXPECT_FALSE(isReddish(meanOf(after, innerPatch(box(101)))));
+        bool reported = waitOutput([](const std::string& out) { return reportedHits(out, "one object") >= 0; },
+                                   reactionDeadline);
+        ASSERT_TRUE(reported) << "no \"---selecting one object, N hits total\" line on standard "
+                                 "output (is it flushed?); got: \"" << program.output() << "\"";
+        EXPECT_EQ(reportedHits(program.output(), "one object"), int(expected.hits.size()));
+    }
+
+    void rubberBandSelectsEverySquareInside() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        // A band around squares 101 and 102, dragged from its top-right corner.
+        ScreenBox b101 = box(101), b102 = box(102);
+        int pressX = 0, pressY = 0, releaseX = 0, releaseY = 0;
+        PickPrediction expected;
+        bool clear = false;
+        for (int shift = 0; shift < 12 && !clear; ++shift) {
+            pressX = int(b101.x1) + 15 + shift;
+            pressY = int(std::min(b101.y0, b102.y0)) - 25 - shift;
+            releaseX = int(b102.x0) - 15 - shift;
+            releaseY = int(std::max(b101.y1, b102.y1)) + 25 + shift;
+            // The region as the program computes it from press and release.
+            int cx = (pressX + releaseX) / 2;
+            int cy = (2 * height - pressY - releaseY) / 2;
+            expected = predictPick(facingPose, cx, cy, std::abs(releaseX - pressX),
+                                   std::abs(releaseY - pressY), width, height);
+            clear = !expected.ambiguous;
+        }
+        ASSERT_TRUE(clear) << "no band whose edges are clear of every square";
+        ASSERT_NE(std::find(expected.hits.begin(), expected.hits.end(), 101), expected.hits.end());
+        ASSERT_NE(std::find(expected.hits.begin(), expected.hits.end(), 102), expected.hits.end());
+        // A pixel inside the band near its anchor, on no square.
+        int probeX = pressX - 6, probeY = pressY + 6;
+        for (int i = 0; i < squareCount; ++i) {
+            ScreenBox s = box(i);
+            ASSERT_FALSE(s.inFront && probeX >= s.x0 - 1 && probeX <= s.x1 + 1 && probeY >= s.y0 - 1 &&
+                         probeY <= s.y1 + 1)
+                << "the probe pixel lies on square " << i;
+        }
+        Screenshot before = shot();
+        Rgb clearPixel = before.at(probeX, probeY);
+
+        moveTo(pressX, pressY);
+        xdo({"mousedown", "1"});
+        constexpr int dragSteps = 8;
+        for (int k = 1; k <= dragSteps; ++k) {
+            moveTo(pressX + (releaseX - pressX) * k / dragSteps, pressY + (releaseY - pressY) * k / dragSteps);
+            sleepSeconds(0.02);
+        }
+        auto shaded = [&](const Rgb& c) {
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(c[k] - clearPixel[k] * (1 - bandAlpha)) > 6)
+                    return false;
+            return true;
+        };
+        Screenshot during;
+        bool bandShown = waitUntil(
+            [&] {
+                during = shot();
+                return shaded(during.at(probeX, probeY));
+            },
+            reactionDeadline);
+        save(during, "rubber-band");
+        EXPECT_TRUE(bandShown) << "the band does not shade the pixel: " << describe(clearPixel) << " -> "
+                               << describe(during.at(probeX, probeY));
+        xdo({"mouseup", "1"});
+        park();
+
+        bool bandGone = waitUntil(
+            [&] {
+                Rgb c = shot().at(probeX, probeY);
+                for (int k = 0; k < 3; ++k)
+                    if (std::abs(c[k] - clearPixel[k]) > 3)
+                        return false;
+                return true;
+            },
+            reactionDeadline);
+        EXPECT_TRUE(bandGone) << "the band stays after the release: " << describe(shot().at(probeX, probeY));
+        bool selected = waitUntil(
+            [&] {
+                Screenshot s = shot();
+                return isReddish(meanOf(s, innerPatch(b101))) && isReddish(meanOf(s, innerPatch(b102)));
+            },
+            reactionDeadline);
+        Screenshot after = shot();
+        save(after, "band-selected");
+        EXPECT_TRUE(selected) << "squares 101 and 102: " << describe(meanOf(after, innerPatch(b101))) << ", "
+                              << describe(meanOf(after, innerPatch(b102)));
+        // Every square in the band large enough to judge is selected, and
+        // the squares beside it are not.
+        for (int i : expected.hits) {
+            ScreenBox s = box(i);
+            if (s.x1 - s.x0 >= 16) {
+                EXPECT_TRUE(isReddish(meanOf(after, innerPatch(s)))) << "square " << i;
+            }
+        }
+        EXPECT_FALSE(isReddish(meanOf(after, innerPatch(box(100)))));
+        EXPECT_FALSE(isReddish(meanOf(after, innerPatch(box(103)))));
+        bool reported = waitOutput(
+            [](const std::string& out) { return reportedHits(out, "multiple objects") >= 0; }, reactionDeadline);
+        ASSERT_TRUE(reported) << "no \"---selecting multiple objects, N hits total\" line on standard "
+                                 "output (is it flushed?); got: \"" << program.output() << "\"";
+        EXPECT_EQ(reportedHits(program.output(), "multiple objects"), int(expected.hits.size()));
+    }
+
+    void ctrlDragMovesTheSelection() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        double x0 = 0, y0 = 0;
+        long n0 = 0;
+        ASSERT_TRUE(reddishCentroid(shot(), x0, y0, n0));
+        ScreenBox b = box(100);
+        int grabX = int(std::lround(b.centreX())), grabY = int(std::lround(b.centreY()));
+        // Left and a little down: the square slides along +x and toward the camera.
+        const int dragX = -std::min(160, grabX - 80), dragY = std::min(40, height - grabY - 100);
+
+        xdo({"keydown", "ctrl"});
+        moveTo(grabX, grabY);
+        xdo({"mousedown", "1"});
+        constexpr int dragSteps = 8;
+        for (int k = 1; k <= dragSteps; ++k) {
+            moveTo(grabX + dragX * k / dragSteps, grabY + dragY * k / dragSteps);
+            sleepSeconds(0.03);
+        }
+        sleepSeconds(0.1);
+        xdo({"mouseup", "1"});
+        xdo({"keyup", "ctrl"});
+        park();
+
+        // The grab point, the square's centre, follows the pointer.
+        double targetX = grabX + dragX, targetY = grabY + dragY;
+        double x1 = x0, y1 = y0;
+        long n1 = 0;
+        bool moved = waitUntil(
+            [&] {
+                return reddishCentroid(shot(), x1, y1, n1) && std::hypot(x1 - targetX, y1 - targetY) < 15;
+            },
+            reactionDeadline);
+        save(shot(), "ctrl-drag");
+        EXPECT_TRUE(moved) << "the selection's centroid went from (" << x0 << ", " << y0 << ") to (" << x1
+                           << ", " << y1 << "), the pointer from (" << grabX << ", " << grabY << ") to ("
+                           << targetX << ", " << targetY << ")";
+        EXPECT_LT(x1 - x0, 0.5 * dragX);
+        EXPECT_GT(y1 - y0, 0.5 * dragY);
+        // Nearer the camera it covers more of the screen.
+        EXPECT_GT(n1, n0);
+    }
+
+    void deleteAndAddChangeTheObjectCount() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        Screenshot thousand = shot();
+        int right1000 = lineRightEdge(thousand, countRow());
+        ASSERT_GT(right1000, 20) << "no object count line";
+        std::vector<bool> mask1000 = lineMask(thousand, countRow());
+
+        xdo({"key", "Delete"});
+        int right999 = right1000;
+        bool narrower = waitUntil([&] { return (right999 = lineRightEdge(shot(), countRow())) < right1000 - 4; },
+                                  reactionDeadline);
+        ASSERT_TRUE(narrower) << "the count line kept its width " << right1000 << " after DEL";
+        EXPECT_GE(right1000 - right999, digitWidthMin);
+        EXPECT_LE(right1000 - right999, digitWidthMax);
+        Screenshot deleted = shot();
+        EXPECT_FALSE(isReddish(meanOf(deleted, innerPatch(box(100))))) << "the deleted square still shows";
+
+        // n brings the count back to 1000: the same text as at start-up.
+        xdo({"key", "n"});
+        bool restored = waitUntil([&] { return lineMask(shot(), countRow()) == mask1000; }, reactionDeadline);
+        EXPECT_TRUE(restored) << "after n the count line differs from \"1000\"; right edge "
+                              << lineRightEdge(shot(), countRow()) << " against " << right1000;
+
+        // And once more to 1001: other digits, no extra one.
+        xdo({"key", "n"});
+        bool changed = waitUntil([&] { return lineMask(shot(), countRow()) != mask1000; }, reactionDeadline);
+        EXPECT_TRUE(changed) << "the second n left the count line as it was";
+        EXPECT_LE(std::abs(lineRightEdge(shot(), countRow()) - right1000), digitWidthMin - 1);
+    }
+
+    long paleGreenPixels(const Screenshot& s) {
+        long count = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                Rgb c = s.at(x, y);
+                if (c[1] - c[0] >= paleGreenMargin && c[1] - c[2] >= paleGreenMargin)
+                    ++count;
+            }
+        return count;
+    }
+
+    void menuKeysShowAndRemoveTheDemoMenu() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        // The menu opens around the pointer.
+        moveTo(centreX, centreY);
+        sleepSeconds(0.3);
+        Screenshot before = shot();
+        long greenBefore = paleGreenPixels(before);
+        const long screenPixels = long(width) * height;
+
+        xdo({"key", "e"});
+        Screenshot menu;
+        bool shown = waitUntil(
+            [&] {
+                menu = shot();
+                return paleGreenPixels(menu) > greenBefore + screenPixels / 50;
+            },
+            reactionDeadline);
+        save(menu, "menu");
+        ASSERT_TRUE(shown) << "no pale green discs after e: " << paleGreenPixels(menu) << " pixels";
+        // The discs surround the pointer: some lie on each side of it.
+        long left = 0, right = 0;
+        for (int y = 0; y < menu.height; y += 2)
+            for (int x = 0; x < menu.width; x += 2) {
+                Rgb c = menu.at(x, y);
+                if (c[1] - c[0] >= paleGreenMargin && c[1] - c[2] >= paleGreenMargin) {
+                    if (x < centreX)
+                        ++left;
+                    else
+                        ++right;
+                }
+            }
+        EXPECT_GT(left, 0);
+        EXPECT_GT(right, 0);
+
+        xdo({"key", "r"});
+        bool removed = waitUntil(
+            [&] { return differingShare(before, shot(), changingRegions(), 8) < 0.001; }, reactionDeadline);
+        Screenshot after = shot();
+        EXPECT_TRUE(removed) << "after r the picture differs from before e in "
+                             << 100 * differingShare(before, after, changingRegions(), 8) << " % of the pixels";
+        EXPECT_LE(paleGreenPixels(after), greenBefore + 10);
+    }
+
+    void texturesKeyShowsTheSkyTexture() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        // The upper quarter of the facing view is all sky.
+        PixelRect sky{10, 10, width - 10, height / 4};
+        std::array<double, 3> grey = meanOf(shot(), sky);
+        for (double c : grey)
+            EXPECT_NEAR(c, plainGrey, 4) << "the sky is not plain grey: " << describe(grey);
+
+        xdo({"key", "t"});
+        std::array<double, 3> blue = grey;
+        bool bluish = waitUntil(
+            [&] {
+                blue = meanOf(shot(), sky);
+                return blue[2] - blue[0] > 15 && std::abs(blue[2] - plainGrey) + std::abs(blue[0] - plainGrey) > 15;
+            },
+            reactionDeadline);
+        save(shot(), "textured-sky");
+        EXPECT_TRUE(bluish) << "the sky after t: " << describe(blue);
+    }
+
+    void bookmarkKeysWriteMessageLineFive() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        int line5 = messageRow(5);
+        EXPECT_EQ(lineRightEdge(shot(), line5), -1) << "message line 5 is not empty at start-up";
+
+        xdo({"key", "alt+3"});
+        int stored = -1;
+        bool written = waitUntil([&] { return (stored = lineRightEdge(shot(), line5)) > 0; }, reactionDeadline);
+        ASSERT_TRUE(written) << "ALT+3 wrote nothing on message line 5";
+        sleepSeconds(0.1);
+        stored = lineRightEdge(shot(), line5);
+        save(shot(), "bookmarked");
+
+        xdo({"key", "3"});
+        int recalled = stored;
+        bool rewritten = waitUntil([&] { return (recalled = lineRightEdge(shot(), line5)) != stored; },
+                                   reactionDeadline);
+        ASSERT_TRUE(rewritten) << "3 left message line 5 as it was";
+        // "Recalled Location: 3" is shorter than "Bookmarked Location: 3".
+        EXPECT_GT(recalled, 0);
+        EXPECT_LT(recalled, stored - 10);
+    }
+
+    void arrowKeysMoveAndRecallFliesBack() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        int line5 = messageRow(5);
+        xdo({"key", "alt+1"});
+        ASSERT_TRUE(waitUntil([&] { return lineRightEdge(shot(), line5) > 0; }, reactionDeadline))
+            << "ALT+1 wrote no message";
+        sleepSeconds(0.2);
+        Screenshot stored = shot();
+        std::vector<PixelRect> changing = changingRegions();
+
+        xdo({"keydown", "Up"});
+        sleepSeconds(0.5);
+        xdo({"keyup", "Up"});
+        double moved = 0;
+        bool changed = waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
+                                 reactionDeadline);
+        Screenshot away = shot();
+        save(away, "after-arrow");
+        ASSERT_TRUE(changed) << "holding Up changed only " << 100 * moved << " % of the picture";
+
+        xdo({"key", "1"});
+        double left = 1;
+        bool back = waitUntil([&] { return (left = differingShare(stored, shot(), changing, 24)) < 0.001; },
+                              flightDeadline, 0.1);
+        save(shot(), "recalled");
+        EXPECT_TRUE(back) << "after the flight " << 100 * left << " % of the picture differs from the stored view";
+    }
+
+    void rightDragTurnsTheViewAndReturnsThePointer() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        const int pressX = width / 5, pressY = height / 3;
+        moveTo(pressX, pressY);
+        sleepSeconds(0.3);
+        Screenshot before = shot();
+        ASSERT_NO_FATAL_FAILURE(look(100, 30));
+        int x = -1, y = -1;
+        ASSERT_TRUE(pointer(x, y));
+        EXPECT_EQ(x, pressX);
+        EXPECT_EQ(y, pressY);
+        sleepSeconds(0.3);
+        Screenshot after = shot();
+        save(after, "right-drag");
+        EXPECT_GT(differingShare(before, after, changingRegions(), 24), 0.02) << "the view did not turn";
+    }
+};
+
+TEST_P(EndToEnd, Scenario) {
+    (this->*GetParam().run)();
+}
+
+const Scenario scenarios[] = {
+    {"MissingTexturesAreReportedInOrderAndEscExitsZero", &EndToEnd::missingTextures},
+    {"TexturesLoadQuietlyAndEscExitsZero", &EndToEnd::texturesPresentAndEscExits},
+    {"ClickSelectsTheNearestSquare", &EndToEnd::clickSelectsTheNearestSquare},
+    {"RubberBandSelectsEverySquareInside", &EndToEnd::rubberBandSelectsEverySquareInside},
+    {"CtrlDragMovesTheSelection", &EndToEnd::ctrlDragMovesTheSelection},
+    {"DeleteAndAddChangeTheObjectCount", &EndToEnd::deleteAndAddChangeTheObjectCount},
+    {"MenuKeysShowAndRemoveTheDemoMenu", &EndToEnd::menuKeysShowAndRemoveTheDemoMenu},
+    {"TexturesKeyShowsTheSkyTexture", &EndToEnd::texturesKeyShowsTheSkyTexture},
+    {"BookmarkKeysWriteMessageLineFive", &EndToEnd::bookmarkKeysWriteMessageLineFive},
+    {"ArrowKeysMoveAndRecallFliesBack", &EndToEnd::arrowKeysMoveAndRecallFliesBack},
+    {"RightDragTurnsTheViewAndReturnsThePointer", &EndToEnd::rightDragTurnsTheViewAndReturnsThePointer},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+} // namespace
