@@ -1,0 +1,405 @@
+// Overlays: the records and their find-or-append operations, and the 2D
+// pass read back from the real window.
+#include "menus/RadialMenu.h"
+#include "overlay/Overlay.h"
+#include "tests/GlTest.h"
+#include "world/World.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The World lives as long as the process by design; one shared instance
+// keeps its scene objects reachable instead of building a thousand per test.
+World* sharedWorld() {
+    static World* world = new World(nullptr);
+    return world;
+}
+
+// Empties the 2D layer the way its owner would: every record destroyed.
+void clearLayer(World& world) {
+    for (OverlayCursor* cursor : world.cursors)
+        delete cursor;
+    world.cursors.clear();
+    for (SelectionRect* rect : world.selectionRects)
+        delete rect;
+    world.selectionRects.clear();
+    while (!world.menus.empty())
+        world.removeMenu(world.menus.front()->title);
+    world.messageLines.assign(10, std::string());
+}
+
+class Overlay : public GlTest {
+protected:
+    World* world = nullptr;
+
+    void SetUp() override {
+        GlTest::SetUp();
+        world = sharedWorld();
+        clearLayer(*world);
+    }
+    void TearDown() override {
+        clearLayer(*world);
+        GlTest::TearDown();
+    }
+};
+
+// The back buffer as one block, row 0 at the bottom.
+class Frame {
+public:
+    Frame() : rgba(testWindowWidth * testWindowHeight * 4) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+    }
+    Rgba at(int x, int y) const {
+        const unsigned char* p = &rgba[(y * testWindowWidth + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    bool black(int x, int y) const {
+        Rgba c = at(x, y);
+        return c[0] == 0 && c[1] == 0 && c[2] == 0;
+    }
+
+private:
+    std::vector<unsigned char> rgba;
+};
+
+struct Box {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    bool empty() const { return maxX < 0; }
+};
+
+// Bounding box of the black pixels with y in [fromY, toY].
+Box blackBox(const Frame& frame, int fromY, int toY) {
+    Box box;
+    for (int y = fromY; y <= toY; ++y) {
+        for (int x = 0; x < testWindowWidth; ++x) {
+            if (frame.black(x, y)) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+            }
+        }
+    }
+    return box;
+}
+
+constexpr Rgba white = {255, 255, 255, 255};
+
+} // namespace
+
+// ---- model -----------------------------------------------------------------
+
+TEST_F(Overlay, CursorYIsFlippedAgainstTheWindowHeightAtTheCall) {
+    fake.windowHeight = 768;
+    world->setCursor(100, 700, 75.0f, 0.1f, 0.2f, 0.3f, 0.4f, "cursor");
+    ASSERT_EQ(world->cursors.size(), 1u);
+    const OverlayCursor& c = *world->cursors[0];
+    EXPECT_EQ(c.x, 100);
+    EXPECT_EQ(c.y, 68);
+    EXPECT_EQ(c.radius, 75.0f);
+    EXPECT_EQ(c.red, 0.1f);
+    EXPECT_EQ(c.green, 0.2f);
+    EXPECT_EQ(c.blue, 0.3f);
+    EXPECT_EQ(c.alpha, 0.4f);
+    EXPECT_EQ(c.name, "cursor");
+
+    fake.windowHeight = 500;
+    EXPECT_EQ(world->cursors[0]->y, 68);  // stored records are not re-flipped
+    world->setCursor(100, 700, 75.0f, 0, 0, 0, 0.1f, "cursor");
+    EXPECT_EQ(world->cursors[0]->y, -200);
+}
+
+TEST_F(Overlay, RectangleCornersAreFlippedAndKeptInTheirOrder) {
+    fake.windowHeight = 768;
+    world->setSelectionRect(300, 50, 100, 400, 1.5f, -0.5f, 0.25f, 0.2f, "select");
+    ASSERT_EQ(world->selectionRects.size(), 1u);
+    const SelectionRect& r = *world->selectionRects[0];
+    EXPECT_EQ(r.x1, 300);
+    EXPECT_EQ(r.y1, 718);
+    EXPECT_EQ(r.x2, 100);
+    EXPECT_EQ(r.y2, 368);
+    // stored as given; limited only when drawn
+    EXPECT_EQ(r.red, 1.5f);
+    EXPECT_EQ(r.green, -0.5f);
+    EXPECT_EQ(r.blue, 0.25f);
+    EXPECT_EQ(r.alpha, 0.2f);
+    EXPECT_EQ(r.name, "select");
+}
+
+TEST_F(Overlay, ASecondCallWithANameUpdatesTheRecordInItsPlace) {
+    fake.windowHeight = 768;
+    world->setCursor(1, 1, 10, 0, 0, 0, 1, "cursor");
+    world->setCursor(2, 2, 20, 0, 0, 0, 1, "other");
+    OverlayCursor* first = world->cursors[0];
+    world->setCursor(3, 700, 30, 0.5f, 0, 0, 1, "cursor");
+    ASSERT_EQ(world->cursors.size(), 2u);
+    EXPECT_EQ(world->cursors[0], first);
+    EXPECT_EQ(first->name, "cursor");
+    EXPECT_EQ(first->x, 3);
+    EXPECT_EQ(first->y, 68);
+    EXPECT_EQ(first->radius, 30.0f);
+    EXPECT_EQ(first->red, 0.5f);
+    EXPECT_EQ(world->cursors[1]->radius, 20.0f);
+
+    world->setSelectionRect(1, 1, 2, 2, 0, 0, 0, 1, "select");
+    world->setSelectionRect(5, 5, 6, 6, 0, 0, 0, 1, "other");
+    SelectionRect* rect = world->selectionRects[0];
+    world->setSelectionRect(7, 8, 9, 10, 0, 0, 0, 1, "select");
+    ASSERT_EQ(world->selectionRects.size(), 2u);
+    EXPECT_EQ(world->selectionRects[0], rect);
+    EXPECT_EQ(rect->x1, 7);
+    EXPECT_EQ(rect->y2, 758);
+    EXPECT_EQ(world->selectionRects[1]->x1, 5);
+}
+
+TEST_F(Overlay, NamesDifferingInCaseAreDifferentRecords) {
+    world->setCursor(1, 1, 10, 0, 0, 0, 1, "cursor");
+    world->setCursor(1, 1, 10, 0, 0, 0, 1, "Cursor");
+    world->setSelectionRect(1, 1, 2, 2, 0, 0, 0, 1, "select");
+    world->setSelectionRect(1, 1, 2, 2, 0, 0, 0, 1, "SELECT");
+    EXPECT_EQ(world->cursors.size(), 2u);
+    EXPECT_EQ(world->selectionRects.size(), 2u);
+    EXPECT_FALSE(world->removeSelectionRect("Select"));
+}
+
+TEST_F(Overlay, RemovingARectangleKeepsTheOthersInOrder) {
+    EXPECT_FALSE(world->removeSelectionRect("select"));  // nothing there yet
+    for (const char* name : {"a", "b", "c"})
+        world->setSelectionRect(1, 1, 2, 2, 0, 0, 0, 1, name);
+    SelectionRect* a = world->selectionRects[0];
+    SelectionRect* c = world->selectionRects[2];
+
+    EXPECT_TRUE(world->removeSelectionRect("b"));
+    ASSERT_EQ(world->selectionRects.size(), 2u);
+    EXPECT_EQ(world->selectionRects[0], a);
+    EXPECT_EQ(world->selectionRects[1], c);
+    EXPECT_FALSE(world->removeSelectionRect("b"));
+    EXPECT_EQ(world->selectionRects.size(), 2u);
+
+    // the name comes back as a new record at the back
+    world->setSelectionRect(1, 1, 2, 2, 0, 0, 0, 1, "b");
+    ASSERT_EQ(world->selectionRects.size(), 3u);
+    EXPECT_EQ(world->selectionRects[2]->name, "b");
+}
+
+TEST_F(Overlay, MessageLinesAboveNineAreIgnored) {
+    for (unsigned i = 0; i < 10; ++i)
+        world->setMessage(i, "line " + std::to_string(i));
+    const MessageLines before = world->messageLines;
+    world->setMessage(10, "ten");
+    world->setMessage(4294967295u, "max");
+    EXPECT_EQ(world->messageLines, before);
+
+    world->setMessage(5, "");
+    ASSERT_EQ(world->messageLines.size(), 10u);
+    EXPECT_EQ(world->messageLines[5], "");
+    EXPECT_EQ(world->messageLines[4], "line 4");
+}
+
+// ---- drawing ---------------------------------------------------------------
+
+TEST_F(Overlay, EmptyLayerDrawsNothing) {
+    world->renderOverlays();
+    Frame frame;
+    int changed = 0;
+    for (int y = 0; y < testWindowHeight; ++y)
+        for (int x = 0; x < testWindowWidth; ++x)
+            changed += frame.at(x, y) != white;
+    EXPECT_EQ(changed, 0);
+}
+
+TEST_F(Overlay, NegativeRadiusCursorDrawsNothingAndChangesNoState) {
+    world->setCursor(400, 300, -10.0f, 0, 0, 0, 1, "cursor");
+    world->cursors[0]->radius = -75.0f;  // large enough to show if drawn
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    const GlStateSnapshot before = GlStateSnapshot::take();
+    world->cursors[0]->draw();
+    EXPECT_EQ(GlStateSnapshot::take(), before);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 0.25f);
+    EXPECT_EQ(colour[2], 0.75f);
+    EXPECT_EQ(pixel(400, 300), white);
+}
+
+// Covered and uncovered pixels follow a regular 18-gon of circumradius 75
+// with a corner straight below the centre, to within a tenth of a pixel.
+TEST_F(Overlay, CursorIsAnEighteenSidedDiscWithACornerBelowTheCentre) {
+    const float radius = 75.0f;
+    const int cx = 400, cy = 300;
+    world->setCursor(cx, testWindowHeight - cy, radius, 0, 0, 0, 1, "cursor");
+    world->renderOverlays();
+    Frame frame;
+
+    const double pi = std::acos(-1.0);
+    const double apothem = radius * std::cos(pi / 18);
+    int wrong = 0;
+    for (int y = cy - 80; y <= cy + 80; ++y) {
+        for (int x = cx - 80; x <= cx + 80; ++x) {
+            const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+            // inward distance to the nearest edge; edge k faces the
+            // direction halfway between corners k and k+1
+            double inside = 1e9;
+            for (int k = 0; k < 18; ++k) {
+                const double facing = (20.0 * k + 10.0) * pi / 180.0;
+                inside = std::min(inside, apothem - (px * std::sin(facing) - py * std::cos(facing)));
+            }
+            if (inside > 0.1 && !frame.black(x, y))
+                ++wrong;
+            if (inside < -0.1 && frame.at(x, y) != white)
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // spot checks: near the bottom corner is inside, as far out on an edge's
+    // middle is outside; beyond the circumradius nothing
+    EXPECT_TRUE(frame.black(cx - 1, cy - 75));               // centre 74.5 below
+    EXPECT_EQ(frame.at(cx - 14, cy - 74), white);            // 10 degrees off: past the edge
+    EXPECT_TRUE(frame.black(cx + 72, cy));                   // inside the inscribed circle
+    EXPECT_EQ(frame.at(cx + 75, cy), white);
+    EXPECT_EQ(frame.at(cx, cy + 76), white);
+}
+
+TEST_F(Overlay, ColourComponentsAreLimitedButAlphaIsNot) {
+    struct Case {
+        const char* what;
+        float red, green, blue, alpha;
+        Rgba expected;  // over white
+    };
+    const Case cases[] = {
+        {"1.5 and -0.5 become 1 and 0", 1.5f, -0.5f, 1.5f, 1.0f, {255, 0, 255, 255}},
+        {"and the other way round", -0.5f, 1.5f, -0.5f, 1.0f, {0, 255, 0, 255}},
+        {"alpha is handed over as it is", -0.5f, 1.5f, -0.5f, 0.5f, {128, 255, 128, 191}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        glClear(GL_COLOR_BUFFER_BIT);
+        clearLayer(*world);
+        world->setCursor(200, 300, 50, c.red, c.green, c.blue, c.alpha, "cursor");
+        world->setSelectionRect(500, 250, 600, 350, c.red, c.green, c.blue, c.alpha, "select");
+        world->renderOverlays();
+        EXPECT_TRUE(colourNear(pixel(200, 300), c.expected, 1)) << "cursor";
+        EXPECT_TRUE(colourNear(pixel(550, 300), c.expected, 1)) << "rectangle";
+    }
+}
+
+TEST_F(Overlay, RectangleFillsBetweenItsCornersInEitherOrder) {
+    // corners given right-to-left and bottom-to-top
+    world->setSelectionRect(300, 400, 100, 200, 0, 0, 0, 1, "select");
+    world->renderOverlays();
+    // GL rows 200..399 and columns 100..299
+    EXPECT_TRUE(colourNear(pixel(100, 200), {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(colourNear(pixel(299, 399), {0, 0, 0, 255}, 0));
+    EXPECT_EQ(pixel(99, 300), white);
+    EXPECT_EQ(pixel(300, 300), white);
+    EXPECT_EQ(pixel(200, 199), white);
+    EXPECT_EQ(pixel(200, 400), white);
+}
+
+TEST_F(Overlay, LayersStackInPassOrderWithTheOldestRecordsOnTop) {
+    const Rgba red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, green = {0, 255, 0, 255};
+    // overlapping at toolkit (400, 300)
+    world->setCursor(400, 300, 50, 1, 0, 0, 1, "older");
+    world->setCursor(420, 300, 50, 0, 0, 1, 1, "newer");
+    world->setSelectionRect(100, 100, 250, 250, 1, 0, 0, 1, "older");
+    world->setSelectionRect(150, 150, 300, 300, 0, 0, 1, 1, "newer");
+    // a rectangle under the cursors: cursors come after rectangles
+    world->setSelectionRect(330, 280, 460, 320, 0, 1, 0, 1, "under");
+    // two menus: the later one is drawn over the earlier
+    RadialMenu* earlier = new RadialMenu("earlier", 600, 300, nullptr);
+    RadialMenu* later = new RadialMenu("later", 620, 300, nullptr);
+    earlier->addItem(new MenuItem(""));
+    later->addItem(new MenuItem(""));
+    earlier->items[0]->discRadius = later->items[0]->discRadius = 40.0f;
+    earlier->items[0]->red = 1.0f;
+    earlier->items[0]->green = earlier->items[0]->blue = 0.0f;
+    later->items[0]->red = later->items[0]->green = 0.0f;
+    later->items[0]->blue = 1.0f;
+    earlier->items[0]->alpha = later->items[0]->alpha = 1.0f;
+    earlier->shiftY = later->shiftY = 0.0f;  // the fit was for the full-size disc
+    world->addMenu(earlier);
+    world->addMenu(later);
+
+    world->renderOverlays();
+    const int h = testWindowHeight;
+    EXPECT_TRUE(colourNear(pixel(410, h - 300), red, 0)) << "oldest cursor on top";
+    EXPECT_TRUE(colourNear(pixel(455, h - 300), blue, 0)) << "newer cursor over the rectangle";
+    EXPECT_TRUE(colourNear(pixel(335, h - 300), green, 0)) << "rectangle outside the discs";
+    EXPECT_TRUE(colourNear(pixel(200, h - 200), red, 0)) << "oldest rectangle on top";
+    EXPECT_TRUE(colourNear(pixel(280, h - 280), blue, 0));
+    const int menuY = h - 300 + 230;  // one item sits above the centre
+    EXPECT_TRUE(colourNear(pixel(610, menuY - 10), blue, 0)) << "later menu on top";
+    EXPECT_TRUE(colourNear(pixel(570, menuY - 10), red, 0));
+}
+
+TEST_F(Overlay, SceneGeometryNeverHidesTheLayer) {
+    // a grey quad right at the near plane, depth-tested and depth-written
+    loadPerspective();
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+    glBegin(GL_TRIANGLE_STRIP);
+        glVertex3f(-10.0f, -10.0f, -1.001f);
+        glVertex3f(10.0f, -10.0f, -1.001f);
+        glVertex3f(-10.0f, 10.0f, -1.001f);
+        glVertex3f(10.0f, 10.0f, -1.001f);
+    glEnd();
+    ASSERT_TRUE(colourNear(pixel(400, 300), {128, 128, 128, 255}, 1));
+
+    world->setMessage(0, "HHHH");
+    world->setSelectionRect(100, 100, 200, 200, 0, 0, 1, 1, "select");
+    world->setCursor(400, 300, 50, 1, 0, 0, 1, "cursor");
+    world->renderOverlays();
+    EXPECT_TRUE(colourNear(pixel(150, testWindowHeight - 150), {0, 0, 255, 255}, 0));
+    EXPECT_TRUE(colourNear(pixel(400, 300), {255, 0, 0, 255}, 0));
+    EXPECT_FALSE(blackBox(Frame(), testWindowHeight - 35, testWindowHeight - 20).empty());
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(Overlay, MessageLinesStandOnTheirBaselines) {
+    world->setMessage(0, "HHHH");
+    world->setMessage(9, "HHHH");
+    world->renderOverlays();
+    Frame frame;
+    const int first = testWindowHeight - 35, last = testWindowHeight - 215;
+
+    const Box top = blackBox(frame, first - 10, testWindowHeight - 1);
+    const Box bottom = blackBox(frame, last - 10, last + 30);
+    ASSERT_FALSE(top.empty());
+    ASSERT_FALSE(bottom.empty());
+    // capitals rest on the baseline and start just right of x = 10
+    EXPECT_EQ(top.minY, first);
+    EXPECT_EQ(bottom.minY, last);
+    EXPECT_GE(top.minX, 10);
+    EXPECT_LE(top.minX, 13);
+    EXPECT_EQ(bottom.minX, top.minX);
+    EXPECT_LE(top.maxY, first + 16);
+    // nothing else on the screen: lines 1 to 8 are empty
+    EXPECT_TRUE(blackBox(frame, 0, last - 11).empty());
+    EXPECT_TRUE(blackBox(frame, last + 31, first - 11).empty());
+}
+
+TEST_F(Overlay, TextStopsAtTheFirstNul) {
+    world->setMessage(0, std::string("H\0HHHHHH", 8));
+    world->renderOverlays();
+    const Box box = blackBox(Frame(), testWindowHeight - 45, testWindowHeight - 1);
+    ASSERT_FALSE(box.empty());
+    EXPECT_LT(box.maxX, 10 + glutBitmapWidth(GLUT_BITMAP_HELVETICA_18, 'H'));
+}
+
+TEST_F(Overlay, PassLeavesTheGlStateAsItFoundIt) {
+    world->setMessage(0, "message");
+    world->setSelectionRect(10, 10, 200, 200, 0, 0, 0, 0.2f, "select");
+    world->setCursor(400, 300, 75, 0, 0, 0, 0.1f, "cursor");
+    world->addMenu(buildDemoMenu(400, 300));
+    glEnable(GL_LIGHTING);  // as in the frame
+    const GlStateSnapshot before = GlStateSnapshot::take();
+    ASSERT_TRUE(before.depthTest);
+    world->renderOverlays();
+    EXPECT_EQ(GlStateSnapshot::take(), before);
+}
