@@ -75,10 +75,11 @@ void World::pick() {
     if (hits <= 0)
         return;
 
+    // Flushed, so a pipe or a log file sees each pick as it happens.
     if (pickRubberBand)
-        std::cout << "---selecting multiple objects, " << hits << " hits total\n";
+        std::cout << "---selecting multiple objects, " << hits << " hits total\n" << std::flush;
     else
-        std::cout << "---selecting one object, " << hits << " hits total\n";
+        std::cout << "---selecting one object, " << hits << " hits total\n" << std::flush;
 
     // Records in buffer order, which is the drawing order.
     bool chosen = false;
