@@ -8,6 +8,16 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Programs that load the GL driver run without the leak checker: it cannot
+// see the driver's module and reports the driver's long-lived allocations as
+// ours. Memory errors still fail them; ownership is leak-checked by the model
+// tests, which load no driver.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
 namespace {
 void noDisplay() {}
 void noReshape(int, int) {}

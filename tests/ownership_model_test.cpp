@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+// Scene objects and bookmarks are never released by design: the process ends
+// without a shutdown sequence.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:World::World\n";
+}
+
 namespace {
 
 class Ownership : public ::testing::Test {
