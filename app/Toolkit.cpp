@@ -20,6 +20,10 @@ void toolkitNoteWindowSize(int width, int height) {
     sizeReported = true;
 }
 
+void toolkitForgetWindowSize() {
+    sizeReported = false;
+}
+
 int toolkitWindowWidth() {
     if (theToolkitFake)
         return theToolkitFake->windowWidth;

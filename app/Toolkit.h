@@ -43,3 +43,5 @@ void toolkitExit(int status);       // ends the process (recorded under a fake)
 // answers every window-size query with a round trip to the X server, so the
 // size queries answer from this report once there is one.
 void toolkitNoteWindowSize(int width, int height);
+// Asks the toolkit again until the next report; the benchmark measures both.
+void toolkitForgetWindowSize();

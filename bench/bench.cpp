@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     // The window size answered by a server round trip, then from the reshape report.
     world->texturesEnabled = false;
     setObjectCount(world, camera, 1000);
+    toolkitForgetWindowSize();
     FrameFigures asked = timeFrames(app, 100, false);
     toolkitNoteWindowSize(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
     FrameFigures reported = timeFrames(app, 100, false);
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
 
     for (std::size_t count : {1000u, 10000u, 50000u}) {
         setObjectCount(world, camera, count);
-        int frames = count >= 50000 ? 30 : 100;
+        int frames = count >= 50000 ? 20 : 100;
         world->texturesEnabled = false;
         printRow("textures off", count, timeFrames(app, frames, false));
         world->texturesEnabled = true;
