@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #ifndef VARNHOLT_PROGRAM
@@ -105,17 +105,25 @@ std::array<double, 3> meanOf(const Screenshot& s, const PixelRect& r) {
     return s.mean(r.x0, r.y0, r.x1, r.y1);
 }
 
-// The pick summary the program writes for a click or a band.
-int reportedHits(const std::string& output, const std::string& kind) {
-    std::regex line("---selecting " + kind + ", ([0-9]+) hits total");
-    std::smatch match;
-    std::string text = output;
-    int hits = -1;
-    while (std::regex_search(text, match, line)) {
-        hits = std::stoi(match[1]);
-        text = match.suffix();
+// The number after `prefix` at the start of a line, when the line goes on
+// with `suffix`; the last such line counts. -1 when there is none.
+int numberOnLine(const std::string& text, const std::string& prefix, const std::string& suffix) {
+    int found = -1;
+    for (const std::string& line : splitLines(text)) {
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        size_t end = prefix.size();
+        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+            ++end;
+        if (end > prefix.size() && line.compare(end, std::string::npos, suffix) == 0)
+            found = std::stoi(line.substr(prefix.size(), end - prefix.size()));
     }
-    return hits;
+    return found;
+}
+
+// The hit count of the last pick summary of a kind the program wrote.
+int reportedHits(const std::string& output, const std::string& kind) {
+    return numberOnLine(output, "---selecting " + kind + ", ", " hits total");
 }
 
 class EndToEnd;
@@ -179,14 +187,11 @@ public:
 
     bool pointer(int& x, int& y) {
         CommandResult r = runCommand({"xdotool", "getmouselocation", "--shell"}, commandDeadline);
-        std::smatch mx, my;
-        std::regex xLine("X=(-?[0-9]+)"), yLine("Y=(-?[0-9]+)");
-        if (r.status != 0 || !std::regex_search(r.output, mx, xLine) ||
-            !std::regex_search(r.output, my, yLine))
+        if (r.status != 0)
             return false;
-        x = std::stoi(mx[1]);
-        y = std::stoi(my[1]);
-        return true;
+        x = numberOnLine(r.output, "X=", "");
+        y = numberOnLine(r.output, "Y=", "");
+        return x >= 0 && y >= 0;
     }
 
     bool waitPointerAt(int x, int y, double deadline = reactionDeadline) {
