@@ -114,6 +114,20 @@ void RadialMenu::layoutItems() {
     }
 }
 
+namespace {
+// Shift along one axis that brings discs of radius k around centre + [low,
+// high] onto [0, extent]; the far (right or top) edge wins.
+float shiftOntoScreen(float centre, float low, float high, float k, float extent) {
+    const float farEdge = centre + high + k;
+    if (farEdge > extent)
+        return extent - farEdge;
+    const float nearEdge = centre + low - k;
+    if (nearEdge < 0.0f)
+        return -nearEdge;
+    return 0.0f;
+}
+} // namespace
+
 // The shift that brings the discs onto the screen; right and top edges win.
 void RadialMenu::fitToScreen() {
     if (items.empty())
@@ -133,23 +147,8 @@ void RadialMenu::fitToScreen() {
             minY = item->offsetY;
     }
 
-    const float right = centreX + maxX + k;
-    const float left = centreX + minX - k;
-    if (right > screenWidth)
-        shiftX = screenWidth - right;
-    else if (left < 0.0f)
-        shiftX = -left;
-    else
-        shiftX = 0.0f;
-
-    const float top = centreY + maxY + k;
-    const float bottom = centreY + minY - k;
-    if (top > screenHeight)
-        shiftY = screenHeight - top;
-    else if (bottom < 0.0f)
-        shiftY = -bottom;
-    else
-        shiftY = 0.0f;
+    shiftX = shiftOntoScreen(centreX, minX, maxX, k, screenWidth);
+    shiftY = shiftOntoScreen(centreY, minY, maxY, k, screenHeight);
 }
 
 void RadialMenu::draw() {

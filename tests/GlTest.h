@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 // Size of the test window, in pixels.
@@ -49,6 +51,20 @@ protected:
 
 // Near-equality of colours: every channel within `tolerance`.
 ::testing::AssertionResult colourNear(const Rgba& actual, const Rgba& expected, int tolerance);
+
+// Captures what the code under test writes to standard output.
+class CoutCapture {
+public:
+    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old); }
+    CoutCapture(const CoutCapture&) = delete;
+    CoutCapture& operator=(const CoutCapture&) = delete;
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    std::streambuf* old;
+};
 
 // A fresh temporary folder for fixture files.
 std::string makeTempDir();

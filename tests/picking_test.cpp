@@ -13,17 +13,6 @@
 
 namespace {
 
-// Captures what picking writes to standard output.
-class CoutCapture {
-public:
-    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old); }
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
 
 struct Place {
     float x, y, z;

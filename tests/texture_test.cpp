@@ -38,17 +38,6 @@ std::vector<unsigned char> readBack(GLuint name, int width, int height) {
     return pixels;
 }
 
-// Captures what the loader writes to standard output.
-class CoutCapture {
-public:
-    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old); }
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
 
 class RawTexture : public GlTest {
 protected:
