@@ -3,7 +3,7 @@
 // held. Every character key first stops a running camera flight.
 //
 // Key          Effect
-// Esc          quit (exit status 0)
+// Esc          quit (exit status 0); not with CTRL held
 // space        fly to the selected object (exactly one selected)
 // [  (held)    shrink the selection
 // ]  (held)    grow the selection
@@ -44,7 +44,12 @@ struct KeyCommand {
 
 // The character-key commands, in the order of the key list above.
 const KeyCommand keyCommands[] = {
-    {27, [](InputController&, int, int) { toolkitExit(0); }},
+    {27,
+     [](InputController&, int, int) {
+         // X delivers CTRL+3 and CTRL+[ as 27 too; only the Esc key quits.
+         if ((toolkitModifiers() & GLUT_ACTIVE_CTRL) == 0)
+             toolkitExit(0);
+     }},
     {' ',
      [](InputController& input, int, int) {
          if (input.selection.size() == 1)
