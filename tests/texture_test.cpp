@@ -5,6 +5,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -99,6 +100,33 @@ TEST_F(RawTexture, ShortOrEmptyFileOrDirectoryLoadsZeroFilled) {
         GLuint name = loadRawTexture(dir + file, 4, 2);
         ASSERT_NE(name, 0u);
         EXPECT_EQ(readBack(name, 4, 2), black);
+    }
+}
+
+TEST_F(RawTexture, OneByteOneRowAndFarTooLongFilesLoadWhatTheyHold) {
+    const std::vector<unsigned char> image = fixtureImage();
+    const std::vector<unsigned char> black(image.size(), 0);
+    std::vector<unsigned char> oneByte = black, oneRow = black;
+    oneByte[0] = image[0];
+    std::copy(image.begin(), image.begin() + 12, oneRow.begin());
+    std::vector<unsigned char> farTooLong = image;
+    farTooLong.resize(image.size() * 100000, 0xEE);
+
+    const struct {
+        const char* file;
+        std::vector<unsigned char> content;   // what the file holds
+        std::vector<unsigned char> expected;  // what the texture shows
+    } cases[] = {
+        {"one-byte.raw", {image[0]}, oneByte},
+        {"one-row.raw", {image.begin(), image.begin() + 12}, oneRow},
+        {"far-too-long.raw", farTooLong, image},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir + "/" + c.file, c.content);
+        GLuint name = loadRawTexture(dir + "/" + c.file, 4, 2);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(readBack(name, 4, 2), c.expected);
     }
 }
 
