@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ namespace {
 // The program's own view and perspective.
 constexpr double fieldOfViewDegrees = 45.0;
 constexpr double nearPlane = 1.0;
-constexpr double pi = 3.1415926;  // the program's own value
+constexpr double pi = 3.1415926; // the program's own value
 
 // How close (pixels) a square's edge may come to a pick region's edge
 // before rounding could decide whether GL counts it.
@@ -73,6 +74,8 @@ CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSec
         return result;
     }
     if (child == 0) {
+        // Ends with the test, should the test itself be killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(pipeEnds[1], STDOUT_FILENO);
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
@@ -118,7 +121,8 @@ CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSec
     return result;
 }
 
-bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds, double intervalSeconds) {
+bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds,
+               double intervalSeconds) {
     Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                     std::chrono::duration<double>(timeoutSeconds));
     for (;;) {
@@ -164,14 +168,15 @@ void Screenshot::save(const std::string& path) const {
     {
         std::ofstream out(ppm, std::ios::binary);
         out << "P6\n" << width << " " << height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        out.write(reinterpret_cast<const char*>(rgb.data()),
+                  static_cast<std::streamsize>(rgb.size()));
     }
     if (executableOnPath("convert"))
         runCommand({"convert", ppm, path + ".png"}, 20);
 }
 
-double differingShare(const Screenshot& a, const Screenshot& b, const std::vector<PixelRect>& excluded,
-                      int tolerance) {
+double differingShare(const Screenshot& a, const Screenshot& b,
+                      const std::vector<PixelRect>& excluded, int tolerance) {
     if (a.width != b.width || a.height != b.height)
         return 1.0;
     long counted = 0;
@@ -283,6 +288,8 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
         return false;
     }
     if (pid == 0) {
+        // A test killed at its deadline takes the program with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(workDir.c_str()) != 0)
             _exit(126);
         dup2(outFd, STDOUT_FILENO);
@@ -354,7 +361,8 @@ ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double
     // The view: from the eye along (cos yaw cos pitch, sin pitch, sin yaw cos pitch), up +y.
     double yaw = radians(pose.yaw);
     double pitch = radians(pose.pitch);
-    double f[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch), std::sin(yaw) * std::cos(pitch)};
+    double f[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch),
+                   std::sin(yaw) * std::cos(pitch)};
     double fLength = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     for (double& c : f)
         c /= fLength;
@@ -367,7 +375,7 @@ ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double
     double d[3] = {px - pose.x, py - pose.y, pz - pose.z};
     double xe = s[0] * d[0] + s[1] * d[1] + s[2] * d[2];
     double ye = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
-    double depth = f[0] * d[0] + f[1] * d[1] + f[2] * d[2];  // -z in eye space
+    double depth = f[0] * d[0] + f[1] * d[1] + f[2] * d[2]; // -z in eye space
     double aspect = static_cast<double>(width) / height;
     double focal = 1.0 / std::tan(radians(fieldOfViewDegrees / 2));
     ScreenPoint p{0, 0, depth > nearPlane};
@@ -405,8 +413,8 @@ ScreenBox squareOnScreen(const CameraPose& pose, int index, int width, int heigh
     return box;
 }
 
-PickPrediction predictPick(const CameraPose& pose, double centreX, double centreY, double w, double h,
-                           int width, int height) {
+PickPrediction predictPick(const CameraPose& pose, double centreX, double centreY, double w,
+                           double h, int width, int height) {
     PickPrediction prediction;
     // A negative margin shrinks the region, at most to its centre.
     auto overlaps = [&](const ScreenBox& b, double margin) {

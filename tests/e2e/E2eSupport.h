@@ -22,8 +22,8 @@ using XWindowId = unsigned long;
 // A command run without a shell, bounded in time.
 struct CommandResult {
     bool timedOut = false;
-    int status = -1;     // exit status, -1 when it did not exit normally
-    std::string output;  // its standard output
+    int status = -1;    // exit status, -1 when it did not exit normally
+    std::string output; // its standard output
 };
 CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds);
 
@@ -57,8 +57,8 @@ struct PixelRect {
 
 // Share of the pixels outside `excluded` whose channels differ by more than
 // `tolerance` between two pictures of the same size.
-double differingShare(const Screenshot& a, const Screenshot& b, const std::vector<PixelRect>& excluded,
-                      int tolerance);
+double differingShare(const Screenshot& a, const Screenshot& b,
+                      const std::vector<PixelRect>& excluded, int tolerance);
 
 class XScreen {
 public:
@@ -84,8 +84,8 @@ public:
     std::string stderrPath;
 
     bool start(const std::string& binary, const std::string& workDir, std::string& error);
-    std::string output() const;       // standard output so far
-    std::string errorOutput() const;  // standard error so far
+    std::string output() const;      // standard output so far
+    std::string errorOutput() const; // standard error so far
     bool running();
     // Waits for the process to end; true with its wait status when it did.
     bool waitExit(double timeoutSeconds, int& waitStatus);
@@ -102,7 +102,7 @@ struct CameraPose {
 // the top-left corner), as the program's own view and perspective put it.
 struct ScreenPoint {
     double x, y;
-    bool inFront;  // beyond the near plane
+    bool inFront; // beyond the near plane
 };
 ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double pz, int width,
                             int height);
@@ -132,5 +132,5 @@ struct PickPrediction {
     std::vector<int> hits;
     bool ambiguous = false;
 };
-PickPrediction predictPick(const CameraPose& pose, double centreX, double centreY, double w, double h,
-                           int width, int height);
+PickPrediction predictPick(const CameraPose& pose, double centreX, double centreY, double w,
+                           double h, int width, int height);

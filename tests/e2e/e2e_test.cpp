@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cctype>
 #include <sstream>
 
 #ifndef VARNHOLT_PROGRAM
@@ -36,27 +36,27 @@ constexpr CameraPose facingPose{0, 20, 0, 90, 0};
 // Deadlines, seconds. Generous: the sanitizer build draws slowly.
 constexpr double windowDeadline = 20;
 constexpr double fullScreenDeadline = 15;
-constexpr double settleTime = 1.0;        // frames before a scenario starts
-constexpr double reactionDeadline = 8;    // for a reaction to one input
+constexpr double settleTime = 1.0;     // frames before a scenario starts
+constexpr double reactionDeadline = 8; // for a reaction to one input
 constexpr double flightDeadline = 20;
-constexpr double lookSettleTime = 0.3;    // ticks to apply the last look delta
+constexpr double lookSettleTime = 0.3; // ticks to apply the last look delta
 constexpr double commandDeadline = 10;
-constexpr double discFollowTime = 0.2;    // frames for the cursor disc to follow the pointer
+constexpr double discFollowTime = 0.2; // frames for the cursor disc to follow the pointer
 
 // Colours as the program draws them.
-constexpr int plainGrey = 237;            // sky box and ground without textures (0.93)
-constexpr double bandAlpha = 0.2;         // rubber band, black
-constexpr int blackLimit = 40;            // text is drawn pure black
-constexpr double reddishMargin = 40;      // red above green and blue
-constexpr int paleGreenMargin = 6;        // menu discs: green above red and blue
+constexpr int plainGrey = 237;       // sky box and ground without textures (0.93)
+constexpr double bandAlpha = 0.2;    // rubber band, black
+constexpr int blackLimit = 40;       // text is drawn pure black
+constexpr double reddishMargin = 40; // red above green and blue
+constexpr int paleGreenMargin = 6;   // menu discs: green above red and blue
 
 // Text lines: baselines in GL rows from the bottom.
 constexpr int countBaseline = 20;
 constexpr int fpsBaseline = 50;
-constexpr int messageTopOffset = 35;      // line 0 from the top
+constexpr int messageTopOffset = 35; // line 0 from the top
 constexpr int messageSpacing = 20;
-constexpr int glyphAscent = 16;           // rows above the baseline that glyphs reach
-constexpr int glyphDescent = 6;           // rows below it
+constexpr int glyphAscent = 16; // rows above the baseline that glyphs reach
+constexpr int glyphDescent = 6; // rows below it
 
 // Digits of Helvetica 18 advance by about 10 pixels.
 constexpr int digitWidthMin = 6;
@@ -85,7 +85,8 @@ bool isBlack(const Rgb& c) {
 
 std::string describe(const std::array<double, 3>& c) {
     std::ostringstream out;
-    out << "(" << std::lround(c[0]) << ", " << std::lround(c[1]) << ", " << std::lround(c[2]) << ")";
+    out << "(" << std::lround(c[0]) << ", " << std::lround(c[1]) << ", " << std::lround(c[2])
+        << ")";
     return out.str();
 }
 
@@ -142,9 +143,9 @@ public:
     XScreen screen;
     Program program;
     unsigned long window = 0;
-    int width = 0, height = 0;     // screen size
-    int centreX = 0, centreY = 0;  // where mouse-look keeps the pointer
-    int parkX = 0, parkY = 0;      // where the pointer waits between gestures
+    int width = 0, height = 0;    // screen size
+    int centreX = 0, centreY = 0; // where mouse-look keeps the pointer
+    int parkX = 0, parkY = 0;     // where the pointer waits between gestures
 
     void SetUp() override {
         std::string error;
@@ -217,15 +218,15 @@ public:
         CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
                                           std::to_string(program.pid), "--name", windowTitle},
                                          windowDeadline);
-        ASSERT_FALSE(found.timedOut) << "no window titled \"Varnholt World\" appeared; stderr: "
-                                     << program.errorOutput();
+        ASSERT_FALSE(found.timedOut)
+            << "no window titled \"Varnholt World\" appeared; stderr: " << program.errorOutput();
         ASSERT_EQ(found.status, 0) << found.output;
         window = std::stoul(found.output);
         int x = -1, y = -1, w = -1, h = -1;
         bool fullScreen = waitUntil(
             [&] {
-                return screen.windowGeometry(window, x, y, w, h) && x == 0 && y == 0 && w == width &&
-                       h == height;
+                return screen.windowGeometry(window, x, y, w, h) && x == 0 && y == 0 &&
+                       w == width && h == height;
             },
             fullScreenDeadline);
         ASSERT_TRUE(fullScreen) << "the window did not go full screen: at (" << x << ", " << y
@@ -248,37 +249,43 @@ public:
         ASSERT_TRUE(pointer(pressX, pressY));
         ASSERT_FALSE(pressX == centreX && pressY == centreY) << "press away from the centre";
         xdo({"mousedown", "3"});
-        ASSERT_TRUE(waitPointerAt(centreX, centreY)) << "the right press did not centre the pointer";
+        ASSERT_TRUE(waitPointerAt(centreX, centreY))
+            << "the right press did not centre the pointer";
         // Moves that stay on the screen; the sum is exact whatever the split.
         int reachX = centreX - 2, reachY = centreY - 2;
-        int steps = std::max({1, (std::abs(dx) + reachX - 1) / reachX, (std::abs(dy) + reachY - 1) / reachY});
+        int steps = std::max(
+            {1, (std::abs(dx) + reachX - 1) / reachX, (std::abs(dy) + reachY - 1) / reachY});
         for (int k = 1; k <= steps; ++k) {
             int sx = dx * k / steps - dx * (k - 1) / steps;
             int sy = dy * k / steps - dy * (k - 1) / steps;
             // The location query orders the move before every later look.
             xdo({"mousemove", std::to_string(centreX + sx), std::to_string(centreY + sy),
                  "getmouselocation"});
-            ASSERT_TRUE(waitPointerAt(centreX, centreY)) << "the look tick did not re-centre the pointer";
+            ASSERT_TRUE(waitPointerAt(centreX, centreY))
+                << "the look tick did not re-centre the pointer";
         }
         // The tick that re-centred the pointer may have run before the
         // motion arrived; give the next ticks their turn.
         sleepSeconds(lookSettleTime);
         xdo({"mouseup", "3"});
-        ASSERT_TRUE(waitPointerAt(pressX, pressY)) << "the right release did not restore the pointer";
+        ASSERT_TRUE(waitPointerAt(pressX, pressY))
+            << "the right release did not restore the pointer";
     }
 
     // The common preparation: turn to yaw 90, pitch 0, where the squares face
     // the camera.
     void turnToFaceSquares() {
         int dx = static_cast<int>(std::lround((facingPose.yaw - startPose.yaw) / degreesPerPixel));
-        int dy = static_cast<int>(std::lround(-(facingPose.pitch - startPose.pitch) / degreesPerPixel));
+        int dy =
+            static_cast<int>(std::lround(-(facingPose.pitch - startPose.pitch) / degreesPerPixel));
         ASSERT_NO_FATAL_FAILURE(look(dx, dy));
         sleepSeconds(0.2);
         // Square 100 now faces the camera 50 units ahead: its page shows.
         ScreenBox box = squareOnScreen(facingPose, 100, width, height);
         Screenshot s = shot();
         std::array<double, 3> page = meanOf(s, innerPatch(box));
-        std::array<double, 3> beside = s.mean(int(box.x1) + 40, int(box.y0), int(box.x1) + 60, int(box.y1));
+        std::array<double, 3> beside =
+            s.mean(int(box.x1) + 40, int(box.y0), int(box.x1) + 60, int(box.y1));
         ASSERT_GT(std::abs(page[2] - beside[2]) + std::abs(page[0] - beside[0]), 4.0)
             << "square 100 is not where the turned view puts it: page " << describe(page)
             << ", beside " << describe(beside);
@@ -294,9 +301,10 @@ public:
         xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
         park();
         PixelRect patch = innerPatch(b);
-        bool selected = waitUntil([&] { return isReddish(meanOf(shot(), patch)); }, reactionDeadline);
-        ASSERT_TRUE(selected) << "square " << index << " did not turn reddish: "
-                              << describe(meanOf(shot(), patch));
+        bool selected =
+            waitUntil([&] { return isReddish(meanOf(shot(), patch)); }, reactionDeadline);
+        ASSERT_TRUE(selected) << "square " << index
+                              << " did not turn reddish: " << describe(meanOf(shot(), patch));
     }
 
     bool waitOutput(const std::function<bool(const std::string&)>& condition, double deadline) {
@@ -307,7 +315,8 @@ public:
     // rows from the top, in the left half of the screen; -1 for an empty line.
     int lineRightEdge(const Screenshot& s, int baselineRow) {
         int right = -1;
-        for (int y = std::max(0, baselineRow - glyphAscent); y <= std::min(height - 1, baselineRow + glyphDescent); ++y)
+        for (int y = std::max(0, baselineRow - glyphAscent);
+             y <= std::min(height - 1, baselineRow + glyphDescent); ++y)
             for (int x = 0; x < width / 2; ++x)
                 if (isBlack(s.at(x, y)))
                     right = std::max(right, x);
@@ -316,7 +325,8 @@ public:
 
     std::vector<bool> lineMask(const Screenshot& s, int baselineRow) {
         std::vector<bool> mask;
-        for (int y = std::max(0, baselineRow - glyphAscent); y <= std::min(height - 1, baselineRow + glyphDescent); ++y)
+        for (int y = std::max(0, baselineRow - glyphAscent);
+             y <= std::min(height - 1, baselineRow + glyphDescent); ++y)
             for (int x = 0; x < width / 2; ++x)
                 mask.push_back(isBlack(s.at(x, y)));
         return mask;
@@ -355,21 +365,28 @@ public:
     // ---- scenarios ----
 
     void missingTextures() {
-        char folder[] = "/tmp/e2e-empty-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        ASSERT_NO_FATAL_FAILURE(launch(folder));
+        struct EmptyFolder {
+            char path[32] = "/tmp/e2e-empty-XXXXXX";
+            bool made = mkdtemp(path) != nullptr;
+            ~EmptyFolder() {
+                if (made)
+                    rmdir(path);
+            }
+        } folder;
+        ASSERT_TRUE(folder.made);
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path));
         const std::vector<std::string> expected{
-            "failed to open doc.raw",  "failed to open posX.raw", "failed to open posY.raw",
-            "failed to open posZ.raw", "failed to open negX.raw", "failed to open negY.raw",
+            "failed to open doc.raw",  "failed to open posX.raw",  "failed to open posY.raw",
+            "failed to open posZ.raw", "failed to open negX.raw",  "failed to open negY.raw",
             "failed to open negZ.raw", "failed to open ground.raw"};
         EXPECT_EQ(splitLines(program.output()), expected);
         save(shot(), "missing-textures");
         xdo({"key", "Escape"});
         int status = 0;
         ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
-        ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit normally, wait status " << status;
+        ASSERT_TRUE(WIFEXITED(status))
+            << "the program did not exit normally, wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        rmdir(folder);
     }
 
     void texturesPresentAndEscExits() {
@@ -379,7 +396,8 @@ public:
         xdo({"key", "Escape"});
         int status = 0;
         ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
-        ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit normally, wait status " << status;
+        ASSERT_TRUE(WIFEXITED(status))
+            << "the program did not exit normally, wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
     }
 
@@ -400,10 +418,12 @@ public:
         save(after, "click-selected");
         // Only the nearest square is selected; its neighbour stays as it was.
         EXPECT_FALSE(isReddish(meanOf(after, innerPatch(box(101)))));
-        bool reported = waitOutput([](const std::string& out) { return reportedHits(out, "one object") >= 0; },
-                                   reactionDeadline);
+        bool reported =
+            waitOutput([](const std::string& out) { return reportedHits(out, "one object") >= 0; },
+                       reactionDeadline);
         ASSERT_TRUE(reported) << "no \"---selecting one object, N hits total\" line on standard "
-                                 "output (is it flushed?); got: \"" << program.output() << "\"";
+                                 "output (is it flushed?); got: \""
+                              << program.output() << "\"";
         EXPECT_EQ(reportedHits(program.output(), "one object"), int(expected.hits.size()));
     }
 
@@ -434,8 +454,8 @@ public:
         int probeX = pressX - 6, probeY = pressY + 6;
         for (int i = 0; i < squareCount; ++i) {
             ScreenBox s = box(i);
-            ASSERT_FALSE(s.inFront && probeX >= s.x0 - 1 && probeX <= s.x1 + 1 && probeY >= s.y0 - 1 &&
-                         probeY <= s.y1 + 1)
+            ASSERT_FALSE(s.inFront && probeX >= s.x0 - 1 && probeX <= s.x1 + 1 &&
+                         probeY >= s.y0 - 1 && probeY <= s.y1 + 1)
                 << "the probe pixel lies on square " << i;
         }
         Screenshot before = shot();
@@ -445,7 +465,8 @@ public:
         xdo({"mousedown", "1"});
         constexpr int dragSteps = 8;
         for (int k = 1; k <= dragSteps; ++k) {
-            moveTo(pressX + (releaseX - pressX) * k / dragSteps, pressY + (releaseY - pressY) * k / dragSteps);
+            moveTo(pressX + (releaseX - pressX) * k / dragSteps,
+                   pressY + (releaseY - pressY) * k / dragSteps);
             sleepSeconds(0.02);
         }
         auto shaded = [&](const Rgb& c) {
@@ -462,8 +483,8 @@ public:
             },
             reactionDeadline);
         save(during, "rubber-band");
-        EXPECT_TRUE(bandShown) << "the band does not shade the pixel: " << describe(clearPixel) << " -> "
-                               << describe(during.at(probeX, probeY));
+        EXPECT_TRUE(bandShown) << "the band does not shade the pixel: " << describe(clearPixel)
+                               << " -> " << describe(during.at(probeX, probeY));
         xdo({"mouseup", "1"});
         park();
 
@@ -476,16 +497,19 @@ public:
                 return true;
             },
             reactionDeadline);
-        EXPECT_TRUE(bandGone) << "the band stays after the release: " << describe(shot().at(probeX, probeY));
+        EXPECT_TRUE(bandGone) << "the band stays after the release: "
+                              << describe(shot().at(probeX, probeY));
         bool selected = waitUntil(
             [&] {
                 Screenshot s = shot();
-                return isReddish(meanOf(s, innerPatch(b101))) && isReddish(meanOf(s, innerPatch(b102)));
+                return isReddish(meanOf(s, innerPatch(b101))) &&
+                       isReddish(meanOf(s, innerPatch(b102)));
             },
             reactionDeadline);
         Screenshot after = shot();
         save(after, "band-selected");
-        EXPECT_TRUE(selected) << "squares 101 and 102: " << describe(meanOf(after, innerPatch(b101))) << ", "
+        EXPECT_TRUE(selected) << "squares 101 and 102: "
+                              << describe(meanOf(after, innerPatch(b101))) << ", "
                               << describe(meanOf(after, innerPatch(b102)));
         // Every square in the band large enough to judge is selected, and
         // the squares beside it are not.
@@ -498,9 +522,12 @@ public:
         EXPECT_FALSE(isReddish(meanOf(after, innerPatch(box(100)))));
         EXPECT_FALSE(isReddish(meanOf(after, innerPatch(box(103)))));
         bool reported = waitOutput(
-            [](const std::string& out) { return reportedHits(out, "multiple objects") >= 0; }, reactionDeadline);
-        ASSERT_TRUE(reported) << "no \"---selecting multiple objects, N hits total\" line on standard "
-                                 "output (is it flushed?); got: \"" << program.output() << "\"";
+            [](const std::string& out) { return reportedHits(out, "multiple objects") >= 0; },
+            reactionDeadline);
+        ASSERT_TRUE(reported)
+            << "no \"---selecting multiple objects, N hits total\" line on standard "
+               "output (is it flushed?); got: \""
+            << program.output() << "\"";
         EXPECT_EQ(reportedHits(program.output(), "multiple objects"), int(expected.hits.size()));
     }
 
@@ -535,13 +562,14 @@ public:
         long n1 = 0;
         bool moved = waitUntil(
             [&] {
-                return reddishCentroid(shot(), x1, y1, n1) && std::hypot(x1 - targetX, y1 - targetY) < 15;
+                return reddishCentroid(shot(), x1, y1, n1) &&
+                       std::hypot(x1 - targetX, y1 - targetY) < 15;
             },
             reactionDeadline);
         save(shot(), "ctrl-drag");
-        EXPECT_TRUE(moved) << "the selection's centroid went from (" << x0 << ", " << y0 << ") to (" << x1
-                           << ", " << y1 << "), the pointer from (" << grabX << ", " << grabY << ") to ("
-                           << targetX << ", " << targetY << ")";
+        EXPECT_TRUE(moved) << "the selection's centroid went from (" << x0 << ", " << y0 << ") to ("
+                           << x1 << ", " << y1 << "), the pointer from (" << grabX << ", " << grabY
+                           << ") to (" << targetX << ", " << targetY << ")";
         EXPECT_LT(x1 - x0, 0.5 * dragX);
         EXPECT_GT(y1 - y0, 0.5 * dragY);
         // Nearer the camera it covers more of the screen.
@@ -559,23 +587,27 @@ public:
 
         xdo({"key", "Delete"});
         int right999 = right1000;
-        bool narrower = waitUntil([&] { return (right999 = lineRightEdge(shot(), countRow())) < right1000 - 4; },
-                                  reactionDeadline);
+        bool narrower = waitUntil(
+            [&] { return (right999 = lineRightEdge(shot(), countRow())) < right1000 - 4; },
+            reactionDeadline);
         ASSERT_TRUE(narrower) << "the count line kept its width " << right1000 << " after DEL";
         EXPECT_GE(right1000 - right999, digitWidthMin);
         EXPECT_LE(right1000 - right999, digitWidthMax);
         Screenshot deleted = shot();
-        EXPECT_FALSE(isReddish(meanOf(deleted, innerPatch(box(100))))) << "the deleted square still shows";
+        EXPECT_FALSE(isReddish(meanOf(deleted, innerPatch(box(100)))))
+            << "the deleted square still shows";
 
         // n brings the count back to 1000: the same text as at start-up.
         xdo({"key", "n"});
-        bool restored = waitUntil([&] { return lineMask(shot(), countRow()) == mask1000; }, reactionDeadline);
+        bool restored =
+            waitUntil([&] { return lineMask(shot(), countRow()) == mask1000; }, reactionDeadline);
         EXPECT_TRUE(restored) << "after n the count line differs from \"1000\"; right edge "
                               << lineRightEdge(shot(), countRow()) << " against " << right1000;
 
         // And once more to 1001: other digits, no extra one.
         xdo({"key", "n"});
-        bool changed = waitUntil([&] { return lineMask(shot(), countRow()) != mask1000; }, reactionDeadline);
+        bool changed =
+            waitUntil([&] { return lineMask(shot(), countRow()) != mask1000; }, reactionDeadline);
         EXPECT_TRUE(changed) << "the second n left the count line as it was";
         EXPECT_LE(std::abs(lineRightEdge(shot(), countRow()) - right1000), digitWidthMin - 1);
     }
@@ -626,11 +658,13 @@ public:
         EXPECT_GT(right, 0);
 
         xdo({"key", "r"});
-        bool removed = waitUntil(
-            [&] { return differingShare(before, shot(), changingRegions(), 8) < 0.001; }, reactionDeadline);
+        bool removed =
+            waitUntil([&] { return differingShare(before, shot(), changingRegions(), 8) < 0.001; },
+                      reactionDeadline);
         Screenshot after = shot();
         EXPECT_TRUE(removed) << "after r the picture differs from before e in "
-                             << 100 * differingShare(before, after, changingRegions(), 8) << " % of the pixels";
+                             << 100 * differingShare(before, after, changingRegions(), 8)
+                             << " % of the pixels";
         EXPECT_LE(paleGreenPixels(after), greenBefore + 10);
     }
 
@@ -648,7 +682,8 @@ public:
         bool bluish = waitUntil(
             [&] {
                 blue = meanOf(shot(), sky);
-                return blue[2] - blue[0] > 15 && std::abs(blue[2] - plainGrey) + std::abs(blue[0] - plainGrey) > 15;
+                return blue[2] - blue[0] > 15 &&
+                       std::abs(blue[2] - plainGrey) + std::abs(blue[0] - plainGrey) > 15;
             },
             reactionDeadline);
         save(shot(), "textured-sky");
@@ -662,7 +697,8 @@ public:
 
         xdo({"key", "alt+3"});
         int stored = -1;
-        bool written = waitUntil([&] { return (stored = lineRightEdge(shot(), line5)) > 0; }, reactionDeadline);
+        bool written = waitUntil([&] { return (stored = lineRightEdge(shot(), line5)) > 0; },
+                                 reactionDeadline);
         ASSERT_TRUE(written) << "ALT+3 wrote nothing on message line 5";
         sleepSeconds(0.1);
         stored = lineRightEdge(shot(), line5);
@@ -670,8 +706,8 @@ public:
 
         xdo({"key", "3"});
         int recalled = stored;
-        bool rewritten = waitUntil([&] { return (recalled = lineRightEdge(shot(), line5)) != stored; },
-                                   reactionDeadline);
+        bool rewritten = waitUntil(
+            [&] { return (recalled = lineRightEdge(shot(), line5)) != stored; }, reactionDeadline);
         ASSERT_TRUE(rewritten) << "3 left message line 5 as it was";
         // "Recalled Location: 3" is shorter than "Bookmarked Location: 3".
         EXPECT_GT(recalled, 0);
@@ -692,18 +728,21 @@ public:
         sleepSeconds(0.5);
         xdo({"keyup", "Up"});
         double moved = 0;
-        bool changed = waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
-                                 reactionDeadline);
+        bool changed =
+            waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
+                      reactionDeadline);
         Screenshot away = shot();
         save(away, "after-arrow");
         ASSERT_TRUE(changed) << "holding Up changed only " << 100 * moved << " % of the picture";
 
         xdo({"key", "1"});
         double left = 1;
-        bool back = waitUntil([&] { return (left = differingShare(stored, shot(), changing, 24)) < 0.001; },
-                              flightDeadline, 0.1);
+        bool back =
+            waitUntil([&] { return (left = differingShare(stored, shot(), changing, 24)) < 0.001; },
+                      flightDeadline, 0.1);
         save(shot(), "recalled");
-        EXPECT_TRUE(back) << "after the flight " << 100 * left << " % of the picture differs from the stored view";
+        EXPECT_TRUE(back) << "after the flight " << 100 * left
+                          << " % of the picture differs from the stored view";
     }
 
     void rightDragTurnsTheViewAndReturnsThePointer() {
@@ -720,7 +759,8 @@ public:
         sleepSeconds(0.3);
         Screenshot after = shot();
         save(after, "right-drag");
-        EXPECT_GT(differingShare(before, after, changingRegions(), 24), 0.02) << "the view did not turn";
+        EXPECT_GT(differingShare(before, after, changingRegions(), 24), 0.02)
+            << "the view did not turn";
     }
 };
 
@@ -739,10 +779,13 @@ const Scenario scenarios[] = {
     {"TexturesKeyShowsTheSkyTexture", &EndToEnd::texturesKeyShowsTheSkyTexture},
     {"BookmarkKeysWriteMessageLineFive", &EndToEnd::bookmarkKeysWriteMessageLineFive},
     {"ArrowKeysMoveAndRecallFliesBack", &EndToEnd::arrowKeysMoveAndRecallFliesBack},
-    {"RightDragTurnsTheViewAndReturnsThePointer", &EndToEnd::rightDragTurnsTheViewAndReturnsThePointer},
+    {"RightDragTurnsTheViewAndReturnsThePointer",
+     &EndToEnd::rightDragTurnsTheViewAndReturnsThePointer},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
