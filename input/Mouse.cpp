@@ -10,6 +10,7 @@
 #include <GL/freeglut.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr int exactlyCtrl = GLUT_ACTIVE_CTRL;  // the whole modifier mask
@@ -60,8 +61,9 @@ void InputController::onMouseButton(int button, int state, int x, int y) {
             pressX = x;
             pressY = y;
         } else if (state == GLUT_UP) {
-            int dx = x - pressX;
-            int dy = y - pressY;
+            // Wide enough that no pair of int positions can overflow it.
+            std::int64_t dx = static_cast<std::int64_t>(x) - pressX;
+            std::int64_t dy = static_cast<std::int64_t>(y) - pressY;
             float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
             if (distance < static_cast<float>(clickThreshold)) {
                 world->pickX = x;
