@@ -109,11 +109,14 @@ void InputController::updateLook() {
 }
 
 // Returns the selected objects to their base colours and empties the list.
+// An object leaving the selection also stops being dragged: the drag step
+// only reaches the selection, so its grid would otherwise stay for good.
 void InputController::clearSelection() {
     for (SceneObject* object : selection) {
         object->red = object->baseRed;
         object->green = object->baseGreen;
         object->blue = object->baseBlue;
+        object->dragged = false;
     }
     selection.clear();
     selected.clear();

@@ -308,6 +308,24 @@ TEST_F(InputTest, AnUnservedPickKeepsWaitingWithAnEmptySelection) {
     EXPECT_EQ(input->selection, (std::vector<SceneObject*>{a}));
 }
 
+TEST_F(InputTest, AnObjectLeavingTheSelectionMidDragLosesItsDragGrid) {
+    SceneObject* a = addCube(0, 3, 0);
+    selectByPick({a});
+    fake.modifiers = GLUT_ACTIVE_CTRL;
+    input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
+    input->tick();
+    ASSERT_TRUE(a->dragged);
+    // CTRL let go before the button: the release ends the drag and files a
+    // pick, which the next tick collects before the drag step runs.
+    fake.modifiers = 0;
+    input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 300, 300);
+    world->pickRequested = false;  // served, with no hits
+    input->tick();
+    EXPECT_TRUE(input->selection.empty());
+    EXPECT_FALSE(a->dragged);
+    EXPECT_EQ(a->red, a->baseRed);
+}
+
 TEST_F(InputTest, ARepeatedPickOfTheSameObjectReselectsIt) {
     SceneObject* a = addCube(0, 3, 0);
     selectByPick({a});
