@@ -2,7 +2,7 @@
 # ones. Sourced by tools/start.sh and tools/test.sh.
 
 buildPackages="g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libgtest-dev"
-testPackages="xvfb openbox xdotool x11-utils"
+testPackages="xvfb openbox xdotool x11-utils dpkg-dev"
 
 # installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
 installMissing() {
