@@ -6,7 +6,6 @@
 // in perspective under a sky gradient, one of them selected in red. One scene
 // description feeds both the SVG and the PNG rasteriser, so the sizes agree.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
