@@ -63,6 +63,24 @@ void setObjectCount(World* world, Camera* camera, std::size_t count) {
     }
 }
 
+// Packs the objects into a square-ish block that one view from straight above
+// holds whole, so a rubber band over the window takes every one of them.
+void packUnderTheCamera(World* world, Camera* camera) {
+    const std::size_t columns = 320;
+    const float spacing = 2.0f;
+    for (std::size_t i = 0; i < world->objects.size(); ++i) {
+        world->objects[i]->x = spacing * static_cast<float>(i / columns);
+        world->objects[i]->z = spacing * static_cast<float>(i % columns);
+        world->objects[i]->y = 10.0f;
+    }
+    const float rows = static_cast<float>((world->objects.size() + columns - 1) / columns);
+    camera->x = spacing * rows / 2.0f;
+    camera->y = 1000.0f;
+    camera->z = spacing * columns / 2.0f;
+    camera->yaw = 0.0f;
+    camera->pitch = -89.9f;
+}
+
 FrameFigures timeFrames(Application* app, int frames, bool tick) {
     std::vector<double> times;
     for (int i = 0; i < frames + 5; ++i) {
@@ -201,6 +219,7 @@ int main(int argc, char** argv) {
     std::printf("\n## Pick pass (ms)\n\n| objects | click | rubber band over the window |\n|---|---|---|\n");
     for (std::size_t count : {1000u, 10000u, 50000u}) {
         setObjectCount(world, camera, count);
+        timePick(app, true);  // the first pass of a size warms the driver's select path
         std::printf("| %zu | %.2f | %.2f |\n", count, timePick(app, false), timePick(app, true));
     }
 
@@ -208,13 +227,7 @@ int main(int argc, char** argv) {
     std::printf("| objects | pick pass | collect into the selection | delete tick | selected |\n|---|---|---|---|---|\n");
     for (std::size_t count : {1000u, 10000u, 100000u}) {
         setObjectCount(world, camera, count);
-        // Look down on the whole grid so every object is inside the band.
-        camera->x = 400.0f;
-        camera->y = 1000.0f;
-        camera->z = 250.0f * count / 1000.0f;
-        if (camera->z > 5000.0f)
-            camera->z = 5000.0f;
-        camera->pitch = -89.0f;
+        packUnderTheCamera(world, camera);
         InputController* input = app->input;
         double pickMs = timePick(app, true);
         world->pickRubberBand = true;

@@ -136,6 +136,9 @@ void InputController::collectPicks() {
             awaitingPick = false;
         return;
     }
+    // Sized once for the whole queue rather than grown hit by hit.
+    selected.reserve(world->pickedObjects.size() + 1);
+    selection.reserve(world->pickedObjects.size() + 1);
     while (hit != nullptr) {
         // The set answers "already selected?" without searching the list.
         if (selected.insert(hit).second) {
