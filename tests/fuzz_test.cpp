@@ -104,11 +104,17 @@ private:
     std::uint64_t state;
 };
 
-enum class Kind { KeyDown, KeyUp, SpecialDown, SpecialUp, Button, Drag, Move, Resize, Tick, Frame };
+// The steps of a stream. Ticks is a run of ticks as one step; Home is no
+// input: it puts the camera back at its start pose, as a recall flight would
+// land it, so that picks find objects again after the stream has turned and
+// flown the camera far away.
+enum class Kind {
+    KeyDown, KeyUp, SpecialDown, SpecialUp, Button, Drag, Move, Resize, Tick, Ticks, Frame, Home
+};
 
 struct Event {
     Kind kind;
-    int a = 0, b = 0, c = 0, d = 0;  // key, x, y | button, state, x, y | x, y | w, h
+    int a = 0, b = 0, c = 0, d = 0;  // key, x, y | button, state, x, y | x, y | w, h | count
     int modifiers = 0;
 };
 
@@ -127,9 +133,12 @@ std::string describe(const Event& e) {
     case Kind::Move: out << "move to (" << e.a << ", " << e.b << ")"; break;
     case Kind::Resize: out << "resize to " << e.a << " x " << e.b; break;
     case Kind::Tick: out << "tick"; break;
+    case Kind::Ticks: out << e.a << " ticks"; break;
     case Kind::Frame: out << "frame"; break;
+    case Kind::Home: out << "camera back at the start pose"; break;
     }
-    if (e.kind != Kind::Tick && e.kind != Kind::Frame && e.kind != Kind::Resize)
+    if (e.kind != Kind::Tick && e.kind != Kind::Ticks && e.kind != Kind::Frame &&
+        e.kind != Kind::Resize && e.kind != Kind::Home)
         out << ", modifiers " << e.modifiers;
     return out.str();
 }
@@ -245,7 +254,7 @@ private:
     }
 
     void writeGesture() {
-        int kind = random.range(0, 5);
+        int kind = random.range(0, 7);
         int steps = random.range(1, 12);
         if (kind <= 1) {
             // A click (mostly) or a rubber band, without CTRL.
@@ -299,6 +308,26 @@ private:
             script.push_back(make(Kind::KeyUp, key, pointerX, pointerY));
             if (random.chance(30))
                 script.push_back(make(Kind::KeyDown, 127, pointerX, pointerY));
+        } else if (kind == 7) {
+            script.push_back(make(Kind::Home));
+        } else if (kind == 6) {
+            // A long flight on held arrows, far enough to reach the walls of
+            // the position box, and back on the opposite arrows, so that the
+            // scene comes into view again; the ticks run as one event.
+            int ticks = random.range(100, 4000);
+            bool sideways = random.chance(50);
+            int forward = random.chance(50) ? GLUT_KEY_UP : GLUT_KEY_DOWN;
+            int side = random.chance(50) ? GLUT_KEY_LEFT : GLUT_KEY_RIGHT;
+            for (int leg = 0; leg < 2; ++leg) {
+                script.push_back(make(Kind::SpecialDown, forward));
+                if (sideways)
+                    script.push_back(make(Kind::SpecialDown, side));
+                script.push_back(make(Kind::Ticks, ticks));
+                script.push_back(make(Kind::SpecialUp, forward));
+                script.push_back(make(Kind::SpecialUp, side));
+                forward = GLUT_KEY_UP + GLUT_KEY_DOWN - forward;
+                side = GLUT_KEY_LEFT + GLUT_KEY_RIGHT - side;
+            }
         } else {
             // A held arrow, another pressed over it now and then.
             int key = random.range(GLUT_KEY_LEFT, GLUT_KEY_DOWN);
@@ -351,7 +380,8 @@ bool isIdentity(const GLdouble m[16]) {
 // What one seed reached, printed so a reader can judge the stream's reach.
 struct Reach {
     int ticks = 0, frames = 0, picksServed = 0, largestSelection = 0, dragTicks = 0,
-        deletions = 0, cubesAdded = 0, flightFrames = 0, menusOpen = 0, resizes = 0, exits = 0;
+        deletions = 0, cubesAdded = 0, flightFrames = 0, menusOpen = 0, resizes = 0, exits = 0,
+        wallTicks = 0, picksAsked = 0;
 };
 
 } // namespace
@@ -379,6 +409,7 @@ protected:
     // no flight has written the pose since the last keyboard move clamped it
     bool boxed = true;
     GLdouble projection[16];  // as the last reshape left it
+    FlightPose startPose;     // the camera as start-up leaves it
     std::deque<Event> recent;
     Reach reach;
 
@@ -408,6 +439,8 @@ protected:
         theInputController = app.input;
         noteNewObjects();
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        const Camera* camera = app.camera;
+        startPose = {camera->x, camera->y, camera->z, camera->yaw, camera->pitch};
     }
 
     // The application never frees what it builds; the test does, so a long
@@ -451,6 +484,15 @@ protected:
             known.try_emplace(object);
     }
 
+    // A keyboard move clamps the camera into the box, wherever a flight left it.
+    void noteMove() {
+        boxed = true;
+        const Camera* c = app.camera;
+        reach.wallTicks += std::fabs(c->x) == Camera::limitXZ ||
+                           std::fabs(c->z) == Camera::limitXZ || c->y == Camera::minY ||
+                           c->y == Camera::maxY;
+    }
+
     // Whether a flight will write the pose in the coming draw.
     void noteFlight() {
         if (app.world->flightActive) {
@@ -492,6 +534,7 @@ protected:
                 bandOpen = e.b == GLUT_DOWN;
                 if (e.b == GLUT_UP && !world->pickRequested)
                     return "a left release without exactly CTRL filed no pick";
+                reach.picksAsked += e.b == GLUT_UP;
             }
             break;
         case Kind::Drag: input->onMouseDrag(e.a, e.b); break;
@@ -507,48 +550,32 @@ protected:
                 return v;
             break;
         }
-        case Kind::Tick: {
-            bool pickPending = world->pickRequested;
-            bool deleting = input->deleteRequested && input->objectEditEnabled;
-            std::size_t listedBefore = world->objects.size();
-            std::size_t doomedListed = 0;
-            if (deleting) {
-                // A pick still to be collected replaces the selection before
-                // the delete acts on it.
-                ++mark;
-                for (SceneObject* object :
-                     input->awaitingPick ? std::vector<SceneObject*>(world->pickedObjects.begin(),
-                                                                     world->pickedObjects.end())
-                                         : input->selection)
-                    known[object].doomedMark = mark;
-                for (SceneObject* object : world->objects)
-                    doomedListed += known[object].doomedMark == mark;
-            }
-            bool moving = input->moveForward != 0 || input->moveSideways != 0;
-            input->tick();
-            ++reach.ticks;
-            reach.dragTicks += input->dragging && !input->selection.empty();
-            reach.largestSelection =
-                std::max(reach.largestSelection, static_cast<int>(input->selection.size()));
-            if (moving)
-                boxed = true;  // every keyboard move ends inside the box
-            if (!pickPending && input->awaitingPick)
-                return "a tick after the last pick was served still awaits it";
-            if (deleting) {
-                reach.deletions += static_cast<int>(doomedListed);
-                if (!input->selection.empty() || input->deleteRequested)
-                    return "a delete tick left a selection or the request";
-                if (world->objects.size() != listedBefore - doomedListed)
-                    return "a delete tick removed other objects than the selected ones";
-                for (SceneObject* object : world->objects)
-                    if (known[object].doomedMark == mark)
-                        return "a deleted object is still in the world";
-            }
-            if (input->windowWidth != fake.windowWidth ||
-                input->windowHeight != fake.windowHeight)
-                return "the tick did not take the window size";
-            if (std::string v = dragFlags(); !v.empty())
+        case Kind::Tick:
+            if (std::string v = tick(); !v.empty())
                 return v;
+            break;
+        case Kind::Ticks:
+            // Only the camera moves in a long flight: the first tick gets the
+            // whole check, the others the camera's.
+            if (std::string v = tick(); !v.empty())
+                return v;
+            for (int k = 1; k < e.a; ++k) {
+                bool moving = input->moveForward != 0 || input->moveSideways != 0;
+                input->tick();
+                ++reach.ticks;
+                if (moving)
+                    noteMove();
+                if (std::string v = cameraHolds(); !v.empty())
+                    return v;
+            }
+            break;
+        case Kind::Home: {
+            Camera* camera = app.camera;
+            camera->x = startPose.x;
+            camera->y = startPose.y;
+            camera->z = startPose.z;
+            camera->yaw = startPose.yaw;
+            camera->pitch = startPose.pitch;
             break;
         }
         case Kind::Frame: {
@@ -561,6 +588,54 @@ protected:
         }
         }
         return invariants();
+    }
+
+    // One timer tick and what it must leave behind.
+    std::string tick() {
+        World* world = app.world;
+        InputController* input = app.input;
+        bool pickPending = world->pickRequested;
+        bool deleting = input->deleteRequested && input->objectEditEnabled;
+        std::size_t listedBefore = world->objects.size();
+        std::size_t doomedListed = 0;
+        if (deleting) {
+            // A pick still to be collected replaces the selection before
+            // the delete acts on it.
+            ++mark;
+            for (SceneObject* object :
+                 input->awaitingPick ? std::vector<SceneObject*>(world->pickedObjects.begin(),
+                                                                 world->pickedObjects.end())
+                                     : input->selection)
+                known[object].doomedMark = mark;
+            for (SceneObject* object : world->objects)
+                doomedListed += known[object].doomedMark == mark;
+        }
+        bool moving = input->moveForward != 0 || input->moveSideways != 0;
+        input->tick();
+        ++reach.ticks;
+        reach.dragTicks += input->dragging && !input->selection.empty();
+        reach.largestSelection =
+            std::max(reach.largestSelection, static_cast<int>(input->selection.size()));
+        if (moving)
+            noteMove();
+        if (!pickPending && input->awaitingPick)
+            return "a tick after the last pick was served still awaits it";
+        if (deleting) {
+            reach.deletions += static_cast<int>(doomedListed);
+            if (!input->selection.empty() || input->deleteRequested)
+                return "a delete tick left a selection or the request";
+            if (world->objects.size() != listedBefore - doomedListed)
+                return "a delete tick removed other objects than the selected ones";
+            for (SceneObject* object : world->objects)
+                if (known[object].doomedMark == mark)
+                    return "a deleted object is still in the world";
+        }
+        if (input->windowWidth != fake.windowWidth ||
+            input->windowHeight != fake.windowHeight)
+            return "the tick did not take the window size";
+        if (std::string v = dragFlags(); !v.empty())
+            return v;
+        return "";
     }
 
     std::string afterFrame() {
@@ -614,7 +689,6 @@ protected:
     std::string invariants() {
         World* world = app.world;
         InputController* input = app.input;
-        Camera* camera = app.camera;
 
         if (world->messageLines.size() != 10)
             return "there are " + std::to_string(world->messageLines.size()) + " message lines";
@@ -678,6 +752,11 @@ protected:
                 return "an object outside the selection is not in its base colour";
         }
 
+        return cameraHolds();
+    }
+
+    std::string cameraHolds() {
+        const Camera* camera = app.camera;
         if (!finite(camera->x) || !finite(camera->y) || !finite(camera->z) ||
             !finite(camera->yaw) || !finite(camera->pitch))
             return "the camera pose is not finite";
@@ -736,12 +815,12 @@ TEST_P(FuzzTest, RandomInputKeepsTheWorldConsistent) {
         }
     }
     reach.cubesAdded = static_cast<int>(known.size()) - 1000;
-    std::printf("seed %d: %d ticks, %d frames, %d picks served, largest selection %d, "
+    std::printf("seed %d: %d ticks, %d frames, %d picks asked for, %d served with hits, largest selection %d, "
                 "%d drag ticks, %d deleted, %d cubes added, %d flight frames, %d menus, "
-                "%d resizes, %d exits\n",
-                seed, reach.ticks, reach.frames, reach.picksServed, reach.largestSelection,
+                "%d resizes, %d exits, %d ticks at the box walls\n",
+                seed, reach.ticks, reach.frames, reach.picksAsked, reach.picksServed, reach.largestSelection,
                 reach.dragTicks, reach.deletions, reach.cubesAdded, reach.flightFrames,
-                reach.menusOpen, reach.resizes, reach.exits);
+                reach.menusOpen, reach.resizes, reach.exits, reach.wallTicks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FuzzTest,
