@@ -6,8 +6,8 @@
 #   tools/soak.sh [seconds] [program] [seed]
 #
 # seconds  how long to drive the program (default 600)
-# program  the binary (default build/varnholt-world); it runs from the
-#          textures folder beside it
+# program  the binary (default build/varnholt-world in the repository); it
+#          runs from the textures folder beside it
 # seed     for the input stream (default: the shell's process id)
 #
 # Prints the resident memory (VmRSS) once start-up has settled, every 30
@@ -21,14 +21,18 @@
 # 512 kB. Exits 1 if the program died at all, 2 if it could not be started
 # or driven.
 set -uo pipefail
-cd "$(dirname "$0")/.."
 
 duration=${1:-600}
-program=${2:-build/varnholt-world}
+program=${2:-}
 seed=${3:-$$}
 case $duration in '' | *[!0-9]*) echo "seconds must be a whole number: $duration" >&2; exit 2 ;; esac
 case $seed in '' | *[!0-9]*) echo "seed must be a whole number: $seed" >&2; exit 2 ;; esac
-program=$(realpath -- "$program") || exit 2
+# A program named on the command line is found from the caller's folder.
+if [ -n "$program" ]; then
+    program=$(realpath -- "$program") || exit 2
+fi
+cd "$(dirname "$0")/.."
+program=${program:-$PWD/build/varnholt-world}
 workDir=$(dirname -- "$program")/textures
 [ -x "$program" ] || { echo "not an executable program: $program" >&2; exit 2; }
 [ -d "$workDir" ] || { echo "no textures folder beside the program: $workDir" >&2; exit 2; }
