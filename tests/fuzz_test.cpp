@@ -11,6 +11,7 @@
 // VARNHOLT_FUZZ_EVENTS    events per seed (default 2500)
 // VARNHOLT_FUZZ_FIRST     first seed (default 1); several runs with different
 //                         first seeds share the work, SEEDS=1 reruns one seed
+// VARNHOLT_FUZZ_TRACE=1   prints every step with the state after it
 // A seed gives the same stream whatever the number of events, so a failure,
 // which names the seed and the event index and lists the events before it,
 // comes back with that seed and at least that many events.
@@ -105,9 +106,9 @@ private:
 };
 
 // The steps of a stream. Ticks is a run of ticks as one step; Home is no
-// input: it puts the camera back at its start pose, as a recall flight would
-// land it, so that picks find objects again after the stream has turned and
-// flown the camera far away.
+// input: it puts the camera back at its start pose and ends any flight, as a
+// recall flight would land it, so that picks find objects again after the
+// stream has turned and flown the camera far away.
 enum class Kind {
     KeyDown, KeyUp, SpecialDown, SpecialUp, Button, Drag, Move, Resize, Tick, Ticks, Frame, Home
 };
@@ -570,6 +571,9 @@ protected:
             }
             break;
         case Kind::Home: {
+            // Landed: no flight goes on from here.
+            world->flightActive = false;
+            world->flightStepsLeft = 0;
             Camera* camera = app.camera;
             camera->x = startPose.x;
             camera->y = startPose.y;
@@ -801,12 +805,15 @@ TEST_P(FuzzTest, RandomInputKeepsTheWorldConsistent) {
     const int seed = GetParam();
     const int events = envInt("VARNHOLT_FUZZ_EVENTS", defaultEvents);
     EventSource source(static_cast<std::uint64_t>(seed));
+    const bool trace = envInt("VARNHOLT_FUZZ_TRACE", 0) != 0;
     for (int i = 0; i < events; ++i) {
         Event e = source.next(fake.windowWidth, fake.windowHeight);
         recent.push_back(e);
         if (recent.size() > eventsShownOnFailure)
             recent.pop_front();
         std::string violation = apply(e);
+        if (trace)
+            std::printf("%d: %s -> %s\n", i, describe(e).c_str(), stateNow().c_str());
         if (!violation.empty()) {
             ADD_FAILURE() << "seed " << seed << ", event " << i << " (" << describe(e)
                           << "): " << violation << "\n" << stateNow() << "\nthe last events:\n"
