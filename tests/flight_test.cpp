@@ -173,6 +173,28 @@ TEST_F(Flights, NewFlightReplacesTheRunningOneFromTheCurrentPose) {
     EXPECT_FALSE(world->flightActive);
 }
 
+TEST_F(Flights, AStepOverThePoleIsRefusedAndTheLandingStillExact) {
+    // Stored at pitch -80; steering during the flight has pushed the camera
+    // to -88 when the next step of -8 would carry it to -96.
+    camera.x = 20;
+    camera.pitch = -80;
+    world->storeBookmark(1);
+    camera.x = 0;
+    camera.pitch = 0;
+    world->recallBookmark(1, 2.0f);  // 11 frames
+    ASSERT_EQ(world->flightStepsLeft, 11);
+    world->stepFlight();
+    EXPECT_FLOAT_EQ(camera.pitch, -80.0f / 11);
+    camera.pitch = -88.0f;
+    world->stepFlight();
+    EXPECT_FLOAT_EQ(camera.pitch, -88.0f);  // refused, not clamped
+    EXPECT_NEAR(camera.x, 2 * 20.0f / 11, 1e-4);  // the rest of the step moves on
+    while (world->flightActive)
+        world->stepFlight();
+    EXPECT_EQ(camera.pitch, -80.0f);
+    EXPECT_EQ(camera.x, 20.0f);
+}
+
 TEST_F(Flights, StepWithNoStepsLeftOnlyEndsTheFlight) {
     world->flightActive = true;
     world->flightStepsLeft = 0;
