@@ -149,7 +149,9 @@ void InputController::collectPicks() {
         }
         hit = world->takePickedObject();
     }
-    awaitingPick = false;
+    // A second request filed before this tick is still to be served: keep
+    // waiting for it rather than leave its hits queued for a later pick.
+    awaitingPick = world->pickRequested;
 }
 
 void InputController::updateDrag() {

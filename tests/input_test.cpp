@@ -326,6 +326,26 @@ TEST_F(InputTest, AnObjectLeavingTheSelectionMidDragLosesItsDragGrid) {
     EXPECT_EQ(a->red, a->baseRed);
 }
 
+TEST_F(InputTest, ASecondClickBeforeTheTickSelectsWhatItHits) {
+    SceneObject* a = addCube(0, 3, 0);
+    SceneObject* b = addCube(10, 3, 0);
+    // The first click was served by a frame; the second is still pending.
+    world->pickedObjects.push_back(a);
+    world->pickRequested = true;
+    input->awaitingPick = true;
+    input->tick();
+    EXPECT_EQ(input->selection, (std::vector<SceneObject*>{a}));
+    EXPECT_TRUE(input->awaitingPick);
+    // The next frame serves the second click.
+    world->pickedObjects.push_back(b);
+    world->pickRequested = false;
+    input->tick();
+    EXPECT_EQ(input->selection, (std::vector<SceneObject*>{b}));
+    EXPECT_FALSE(input->awaitingPick);
+    EXPECT_TRUE(world->pickedObjects.empty());
+    EXPECT_EQ(a->red, a->baseRed);
+}
+
 TEST_F(InputTest, ARepeatedPickOfTheSameObjectReselectsIt) {
     SceneObject* a = addCube(0, 3, 0);
     selectByPick({a});
