@@ -20,6 +20,33 @@ constexpr float markerLineWidth = 1.0f;
 // Turns of the marker quarter that make up the whole diamond, degrees.
 constexpr float markerTurns[4] = {0.0f, 90.0f, 180.0f, 270.0f};
 
+// The unit square every textured object draws, compiled once and shared.
+// Note: Mesa's llvmpipe keeps the immediate-mode vertices of a frame alive
+// across every selection pass, so a square sent between glBegin and glEnd
+// made each pick leak a frame's worth of vertices; a display list does not.
+GLuint squareList = 0;
+
+void callSquareList() {
+    if (squareList == 0) {
+        squareList = glGenLists(1);
+        glNewList(squareList, GL_COMPILE);
+        // Texture coordinates run against the vertex coordinates on both
+        // axes; the document texture is stored to suit.
+        glBegin(GL_QUADS);
+            glTexCoord2f(1.0f, 1.0f);
+            glVertex3f(-0.5f, -0.5f, 0.0f);
+            glTexCoord2f(1.0f, 0.0f);
+            glVertex3f(-0.5f, 0.5f, 0.0f);
+            glTexCoord2f(0.0f, 0.0f);
+            glVertex3f(0.5f, 0.5f, 0.0f);
+            glTexCoord2f(0.0f, 1.0f);
+            glVertex3f(0.5f, -0.5f, 0.0f);
+        glEnd();
+        glEndList();
+    }
+    glCallList(squareList);
+}
+
 } // namespace
 
 bool SceneObject::draw() {
@@ -51,18 +78,7 @@ bool SceneObject::draw() {
             glTranslatef(x, y, z);
             glScalef(size, size, size);
             glBindTexture(GL_TEXTURE_2D, texture);
-            // Texture coordinates run against the vertex coordinates on both
-            // axes; the document texture is stored to suit.
-            glBegin(GL_QUADS);
-                glTexCoord2f(1.0f, 1.0f);
-                glVertex3f(-0.5f, -0.5f, 0.0f);
-                glTexCoord2f(1.0f, 0.0f);
-                glVertex3f(-0.5f, 0.5f, 0.0f);
-                glTexCoord2f(0.0f, 0.0f);
-                glVertex3f(0.5f, 0.5f, 0.0f);
-                glTexCoord2f(0.0f, 1.0f);
-                glVertex3f(0.5f, -0.5f, 0.0f);
-            glEnd();
+            callSquareList();
             glBindTexture(GL_TEXTURE_2D, 0);
         }
     glPopMatrix();
