@@ -1,6 +1,9 @@
 #include "tests/GlTest.h"
 
 #include "app/Application.h"
+#include "menus/RadialMenu.h"
+#include "overlay/Overlay.h"
+#include "world/World.h"
 
 #include <GL/freeglut.h>
 
@@ -124,6 +127,29 @@ std::string GlTest::glErrors() {
                    << e[2] << ", " << e[3] << ")";
     }
     return ::testing::AssertionSuccess();
+}
+
+void startTestApplication(Application& app) {
+    app.screenWidth = testWindowWidth;
+    app.screenHeight = testWindowHeight;
+    app.aspect = static_cast<double>(testWindowWidth) / testWindowHeight;
+    app.createWorld();
+    app.lights->apply();
+}
+
+void releaseWorldRecords(World& world) {
+    for (Bookmark* bookmark : world.bookmarks)
+        delete bookmark;
+    for (OverlayCursor* cursor : world.cursors)
+        delete cursor;
+    for (SelectionRect* rect : world.selectionRects)
+        delete rect;
+    for (RadialMenu* menu : world.menus)
+        delete menu;
+    world.bookmarks.clear();
+    world.cursors.clear();
+    world.selectionRects.clear();
+    world.menus.clear();
 }
 
 std::string makeTempDir() {

@@ -13,6 +13,9 @@
 #include <sstream>
 #include <string>
 
+class Application;
+class World;
+
 // Size of the test window, in pixels.
 constexpr int testWindowWidth = 800;
 constexpr int testWindowHeight = 600;
@@ -65,6 +68,14 @@ private:
     std::ostringstream text;
     std::streambuf* old;
 };
+
+// Builds the application's long-lived objects as start-up does, for the test
+// window, without creating a window or entering the main loop.
+void startTestApplication(Application& app);
+
+// Frees the records a World owns or made (bookmarks, cursors, rectangles,
+// menus), which the program never frees; the scene objects stay the caller's.
+void releaseWorldRecords(World& world);
 
 // A fresh temporary folder for fixture files.
 std::string makeTempDir();

@@ -102,11 +102,7 @@ protected:
     Application app;
     void SetUp() override {
         GlTest::SetUp();
-        app.screenWidth = testWindowWidth;
-        app.screenHeight = testWindowHeight;
-        app.aspect = static_cast<double>(testWindowWidth) / testWindowHeight;
-        app.createWorld();
-        app.lights->apply();
+        startTestApplication(app);
     }
 };
 

@@ -416,11 +416,7 @@ protected:
 
     void SetUp() override {
         GlTest::SetUp();
-        app.screenWidth = testWindowWidth;
-        app.screenHeight = testWindowHeight;
-        app.aspect = static_cast<double>(testWindowWidth) / testWindowHeight;
-        app.createWorld();
-        app.lights->apply();
+        startTestApplication(app);
         World* world = app.world;
         if (!sceneryLoaded) {
             world->loadTextures();
@@ -457,14 +453,7 @@ protected:
         }
         for (GLuint texture : documentTextures)
             glDeleteTextures(1, &texture);
-        for (Bookmark* bookmark : world->bookmarks)
-            delete bookmark;
-        for (OverlayCursor* cursor : world->cursors)
-            delete cursor;
-        for (SelectionRect* rect : world->selectionRects)
-            delete rect;
-        for (RadialMenu* menu : world->menus)
-            delete menu;
+        releaseWorldRecords(*world);
         delete app.input;
         delete app.viewContext;
         delete app.lights;

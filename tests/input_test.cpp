@@ -72,14 +72,7 @@ protected:
         objects.insert(world->objects.begin(), world->objects.end());
         for (SceneObject* object : objects)
             delete object;
-        for (Bookmark* bookmark : world->bookmarks)
-            delete bookmark;
-        for (OverlayCursor* cursor : world->cursors)
-            delete cursor;
-        for (SelectionRect* rect : world->selectionRects)
-            delete rect;
-        for (RadialMenu* menu : world->menus)
-            delete menu;
+        releaseWorldRecords(*world);
         GlTest::TearDown();
     }
 
