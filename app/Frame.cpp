@@ -3,6 +3,7 @@
 
 #include "app/Toolkit.h"
 #include "camera/Camera.h"
+#include "overlay/Overlay.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -72,18 +73,13 @@ void Application::updateFps() {
 
 void drawHudText(float x, float y, std::string text) {
     glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-        glLoadIdentity();
-        gluOrtho2D(0.0, toolkitWindowWidth(), 0.0, toolkitWindowHeight());
-        // Before the raster position, so the text takes the colour unlit.
-        glDisable(GL_LIGHTING);
+    // Lighting goes off in begin2D(), before the raster position, so the text
+    // takes the current colour unlit.
+    begin2D();
         glRasterPos2f(x, y);
         for (char c : text)
             glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(c));
-    glPopMatrix();
-    glEnable(GL_LIGHTING);
-    glMatrixMode(GL_MODELVIEW);
+    end2D();
     glEnable(GL_DEPTH_TEST);
 }
 
