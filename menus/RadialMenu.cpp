@@ -164,31 +164,10 @@ void RadialMenu::draw() {
     }
 }
 
-// A 36-sided disc of circumradius discRadius around the item's centre, one
-// corner straight below it, built from wedges that share their edges.
+// A 36-sided disc of circumradius discRadius around the item's centre.
 void MenuItem::drawDisc(float X, float Y) {
-    if (discRadius < 0.0f)
-        return;
-    const float r = discRadius;
-    const float p = 2.0f * r * std::sin(discHalfWedgeRadians);
-    const float cornerX = p * std::cos(discHalfWedgeRadians);
-    const float cornerY = p * std::sin(discHalfWedgeRadians) - r;
-    begin2D();
-        glColor4f(clampUnit(red), clampUnit(green), clampUnit(blue), alpha);
-        // The placement rides on the pushed projection matrix; the model-view
-        // matrix stays untouched.
-        glTranslatef(X + offsetX, Y + offsetY, 0.0f);
-        for (float angle = 0.0f; angle < 360.0f; angle += discWedgeDegrees) {
-            glPushMatrix();
-                glRotatef(-angle, 0.0f, 0.0f, 1.0f);
-                glBegin(GL_TRIANGLE_STRIP);
-                    glVertex2f(0.0f, 0.0f);
-                    glVertex2f(0.0f, -r);
-                    glVertex2f(cornerX, cornerY);
-                glEnd();
-            glPopMatrix();
-        }
-    end2D();
+    drawWedgeDisc(X + offsetX, Y + offsetY, discRadius, red, green, blue, alpha,
+                  discWedgeDegrees, discHalfWedgeRadians);
 }
 
 // The label in black, cut to fit the disc, centred with its baseline through

@@ -67,20 +67,19 @@ void drawOverlayText(float x, float y, std::string text) {
     end2D();
 }
 
-// An 18-sided disc of circumradius `radius` around (x, y), one corner
-// straight below the centre, built from wedges that share their edges.
-void OverlayCursor::draw() {
+void drawWedgeDisc(float x, float y, float radius, float red, float green, float blue,
+                   float alpha, float wedgeDegrees, float halfWedgeRadians) {
     if (radius < 0.0f)
         return;
-    const float p = 2.0f * radius * std::sin(cursorHalfWedgeRadians);
-    const float cornerX = p * std::cos(cursorHalfWedgeRadians);
-    const float cornerY = p * std::sin(cursorHalfWedgeRadians) - radius;
+    const float p = 2.0f * radius * std::sin(halfWedgeRadians);
+    const float cornerX = p * std::cos(halfWedgeRadians);
+    const float cornerY = p * std::sin(halfWedgeRadians) - radius;
     begin2D();
         glColor4f(clampUnit(red), clampUnit(green), clampUnit(blue), alpha);
         // The model-view matrix stays untouched: the placement rides on the
         // pushed projection matrix, which end2D() pops.
-        glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
-        for (float angle = 0.0f; angle < 360.0f; angle += cursorWedgeDegrees) {
+        glTranslatef(x, y, 0.0f);
+        for (float angle = 0.0f; angle < 360.0f; angle += wedgeDegrees) {
             glPushMatrix();
                 glRotatef(-angle, 0.0f, 0.0f, 1.0f);
                 glBegin(GL_TRIANGLE_STRIP);
@@ -91,6 +90,12 @@ void OverlayCursor::draw() {
             glPopMatrix();
         }
     end2D();
+}
+
+// An 18-sided disc of circumradius `radius` around (x, y).
+void OverlayCursor::draw() {
+    drawWedgeDisc(static_cast<float>(x), static_cast<float>(y), radius, red, green, blue, alpha,
+                  cursorWedgeDegrees, cursorHalfWedgeRadians);
 }
 
 void SelectionRect::draw() {

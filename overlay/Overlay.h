@@ -39,5 +39,12 @@ void drawOverlayText(float x, float y, std::string text);
 void begin2D();
 void end2D();
 
+// A regular polygon of circumradius `radius` around (x, y), one corner straight
+// below the centre, filled by wedges of `wedgeDegrees` that share their edges;
+// each wedge's far corner is built from its half angle in radians. Red, green
+// and blue are limited to 0..1; a negative radius draws nothing.
+void drawWedgeDisc(float x, float y, float radius, float red, float green, float blue,
+                   float alpha, float wedgeDegrees, float halfWedgeRadians);
+
 // Limits a colour component to 0..1.
 float clampUnit(float value);
