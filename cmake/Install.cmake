@@ -22,13 +22,7 @@ set(VARNHOLT_ICON_FILES ${VARNHOLT_ICON_DIR}/varnholt-world.svg)
 foreach(size ${VARNHOLT_ICON_SIZES})
     list(APPEND VARNHOLT_ICON_FILES ${VARNHOLT_ICON_DIR}/varnholt-world-${size}.png)
 endforeach()
-add_custom_command(
-    OUTPUT ${VARNHOLT_ICON_FILES}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VARNHOLT_ICON_DIR}
-    COMMAND varnholt-icongen ${VARNHOLT_ICON_DIR}
-    DEPENDS varnholt-icongen
-    COMMENT "Generating the icon")
-add_custom_target(icons ALL DEPENDS ${VARNHOLT_ICON_FILES})
+add_generated_files(icons varnholt-icongen ${VARNHOLT_ICON_DIR} ${VARNHOLT_ICON_FILES})
 
 # The launcher finds both folders relative to its own place, so the same
 # script serves a package under /usr and an install under any other prefix.
