@@ -2,7 +2,7 @@
 // and the frame.
 #include "app/Application.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
 #include "world/World.h"
@@ -68,17 +68,21 @@ void Application::run() {
     glutInitWindowPosition(windowX, windowY);
     glutInitWindowSize(screenWidth, screenHeight);
     glutCreateWindow("Varnholt World");
-    initGl();
-    createWorld();
-    lights->apply();
+    startUp();
     world->loadTextures();
     glutFullScreen();
-    decorationAngle = 0.0f;
-    theInputController = input;
     timerInterval = 16;
     glutTimerFunc(timerInterval, timerCallback, 0);
     lastFpsClock = toolkitClockMs();
     glutMainLoop();
+}
+
+void Application::startUp() {
+    initGl();
+    createWorld();
+    lights->apply();
+    decorationAngle = 0.0f;
+    theInputController = input;
 }
 
 // The GL state that every other routine relies on, listed once.

@@ -1,6 +1,6 @@
 // Varnholt World: an interactive 3D test world for one user at a desktop.
 #include "app/Application.h"
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 
 #include <GL/freeglut.h>
 

@@ -1,6 +1,6 @@
 #include "camera/Camera.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 
 #include <GL/glu.h>
 

@@ -2,7 +2,7 @@
 // mouse-look, pick results, drag targets and size edits.
 #include "input/InputController.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
 #include "world/World.h"
@@ -156,12 +156,10 @@ void InputController::collectPicks() {
 
 void InputController::updateDrag() {
     if (dragging && !selection.empty()) {
-        // Objects store GL window rows, counted from the bottom.
-        int height = toolkitWindowHeight();
         for (SceneObject* object : selection) {
             object->dragged = true;
             object->targetWinX = dragX;
-            object->targetWinY = height - dragY;
+            object->targetWinY = toolkitToGlRow(dragY);
             object->moveRelative = true;
             object->movePending = true;
         }

@@ -3,7 +3,7 @@
 // state and file requests; the tick does the continuous work.
 #include "input/InputController.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "objects/SceneObject.h"
 #include "world/World.h"
 
@@ -28,11 +28,9 @@ void InputController::onMouseButton(int button, int state, int x, int y) {
         int modifiers = toolkitModifiers();
         if (modifiers == exactlyCtrl && state == GLUT_DOWN) {
             if (button == GLUT_LEFT_BUTTON) {
-                // Objects store GL window rows, counted from the bottom.
-                int height = toolkitWindowHeight();
                 for (SceneObject* object : selection) {
                     object->grabWinX = x;
-                    object->grabWinY = height - y;
+                    object->grabWinY = toolkitToGlRow(y);
                     object->dragStartX = object->x;
                     object->dragStartZ = object->z;
                     object->grabPending = true;
