@@ -184,8 +184,8 @@ TEST_F(Scene, RenderPassAllocatesNothing) {
     scene.world->texturesEnabled = true;
     beginFrame(scene.camera);
     // The first frames let the GL driver build what it keeps for this state.
-    scene.world->render();
-    scene.world->render();
+    for (int i = 0; i < 5; ++i)
+        scene.world->render();
     allocationCount = 0;
     countAllocations = true;
     scene.world->render();

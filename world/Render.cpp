@@ -3,7 +3,10 @@
 #include "world/World.h"
 
 #include "camera/Camera.h"
+#include "objects/Bounds.h"
 #include "objects/SceneObject.h"
+
+#include <cmath>
 
 namespace {
 
@@ -52,8 +55,14 @@ void World::render() {
     drawGround();
     if (!groundLit)
         glEnable(GL_LIGHTING);
-    drawObjectMarkers();
-    drawObjects();
+    if (perObjectDrawing) {
+        drawObjectMarkers();
+        drawObjects();
+        return;
+    }
+    const Frustum view = Frustum::fromCurrentMatrices();
+    drawVisibleMarkers(view);
+    drawVisibleObjects(view);
 }
 
 void World::drawObjectMarkers() {
@@ -64,6 +73,117 @@ void World::drawObjectMarkers() {
 void World::drawObjects() {
     for (std::size_t k = 0; k < objects.size(); ++k)
         objects[k]->draw();
+}
+
+// Markers are drawn without depth test and blend, so their order is kept:
+// they join the run in list order.
+void World::drawVisibleMarkers(const Frustum& view) {
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        if (view.mayShow(markerBounds(*objects[k])))
+            batches.addMarker(*objects[k]);
+    batches.drawMarkers();
+}
+
+// Squares join a run; whatever must come between them in the list's order
+// (a drag grid, which blends, a cube, a change of texture) ends the run
+// first, so every pixel sees the same order as drawing one by one.
+void World::drawVisibleObjects(const Frustum& view) {
+    // The requests are served first, in list order, with the frame's
+    // matrices, which nothing in this pass changes between two objects: each
+    // object is then drawn where its request put it, as drawn one by one.
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        objects[k]->serveRequests();
+    // Note: a grid line may lie in a square's plane or pierce it; where two
+    // surfaces tie in depth, the winner depends on the last bit of the
+    // transform, so squares near a drag grid keep their own routine and
+    // reach the depth buffer exactly as they always did.
+    const GridReach grids = gridReach();
+    markCoplanarOverlaps();
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        SceneObject* object = objects[k];
+        const BoundingSphere bounds = shapeBounds(*object);
+        if (!view.mayShow(bounds))
+            continue;
+        if (object->dragged) {
+            batches.drawSquares();
+            batches.drawDragGrid(*object, view);
+        }
+        if (object->shape == SceneObject::texturedSquare && !grids.mayMeet(bounds) &&
+            !batches.ownRoutine[k]) {
+            batches.addSquare(*object);
+        } else {
+            batches.drawSquares();
+            object->drawBody();
+        }
+    }
+    batches.drawSquares();
+}
+
+namespace {
+
+// How far along the list a square looks for others in its plane; a longer
+// run of one plane is taken as overlapping, which only costs time.
+constexpr std::size_t coplanarScan = 16;
+
+bool overlapInPlane(const SceneObject& a, const SceneObject& b) {
+    const double reach = 0.5 * (std::fabs(a.size) + std::fabs(b.size)) + 1.0e-3;
+    return std::fabs(static_cast<double>(a.x) - b.x) <= reach &&
+           std::fabs(static_cast<double>(a.y) - b.y) <= reach;
+}
+
+} // namespace
+
+// Squares that overlap in one plane tie in depth all over the overlap, and
+// which one wins there depends on the last bit of each transform; those keep
+// their own routine. Squares share a plane in runs along the list (the grid
+// is built row by row), so each looks at its neighbours in the run.
+void World::markCoplanarOverlaps() {
+    std::vector<char>& own = batches.ownRoutine;
+    own.assign(objects.size(), 0);
+    const std::size_t count = objects.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const SceneObject& a = *objects[k];
+        if (a.shape != SceneObject::texturedSquare)
+            continue;
+        for (std::size_t j = k + 1; j < count; ++j) {
+            const SceneObject& b = *objects[j];
+            if (b.shape != SceneObject::texturedSquare || b.z != a.z)
+                break;
+            if (j - k > coplanarScan || overlapInPlane(a, b)) {
+                own[k] = own[j] = 1;
+                if (j - k > coplanarScan)
+                    break;
+            }
+        }
+    }
+}
+
+// The box that holds every drag grid of the frame.
+World::GridReach World::gridReach() const {
+    GridReach reach;
+    for (const SceneObject* object : objects) {
+        if (!object->dragged)
+            continue;
+        const BoundingSphere s = shapeBounds(*object);
+        const double centre[3] = {s.x, s.y, s.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            const double low = centre[axis] - s.radius, high = centre[axis] + s.radius;
+            reach.low[axis] = reach.any ? std::fmin(reach.low[axis], low) : low;
+            reach.high[axis] = reach.any ? std::fmax(reach.high[axis], high) : high;
+        }
+        reach.any = true;
+    }
+    return reach;
+}
+
+bool World::GridReach::mayMeet(const BoundingSphere& s) const {
+    if (!any)
+        return false;
+    // A broken bound reaches everywhere.
+    if (!std::isfinite(s.radius) || !std::isfinite(low[0] + low[1] + low[2] + high[0] + high[1] + high[2]))
+        return true;
+    return s.x + s.radius >= low[0] && s.x - s.radius <= high[0] && s.y + s.radius >= low[1] &&
+           s.y - s.radius <= high[1] && s.z + s.radius >= low[2] && s.z - s.radius <= high[2];
 }
 
 // A box around the eye that turns with the view but never moves with it;

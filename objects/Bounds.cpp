@@ -1,0 +1,127 @@
+// Bounds: the spheres around an object's drawing and the view volume test.
+#include "objects/Bounds.h"
+
+#include "objects/SceneObject.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Half the diagonal of a unit cube and of a unit square.
+constexpr double cubeReach = 0.8660254037844387;
+constexpr double squareReach = 0.7071067811865476;
+// Slack of the volume test: about four pixels of the window's vertical field
+// of view per unit of distance from the eye, plus a hair for the planes
+// themselves. Generous on purpose: an object drawn without need costs a
+// little time, one skipped with need would change the picture.
+constexpr double angularSlack = 4.0e-3;
+constexpr double absoluteSlack = 1.0e-2;
+
+BoundingSphere sphere(double x, double y, double z, double radius) {
+    // A broken coordinate or size reaches everywhere: nothing may skip it.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(radius))
+        return {0.0, 0.0, 0.0, std::numeric_limits<double>::infinity()};
+    return {x, y, z, radius};
+}
+
+} // namespace
+
+BoundingSphere shapeBounds(const SceneObject& object) {
+    const double size = std::fabs(static_cast<double>(object.size));
+    double reach = size * (object.shape == SceneObject::cube ? cubeReach : squareReach);
+    if (object.dragged) {
+        // Each disc's lines stay inside its circle, in the plane of the centre.
+        reach = std::fmax(reach, size * SceneObject::innerGridRadiusPerSize);
+        reach = std::fmax(reach, size * SceneObject::outerGridRadiusPerSize);
+    }
+    return sphere(object.x, object.y, object.z, reach);
+}
+
+BoundingSphere markerBounds(const SceneObject& object) {
+    // The diamond's corners lie one size from its centre.
+    return sphere(object.x, SceneObject::markerHeight, object.z,
+                  std::fabs(static_cast<double>(object.size)));
+}
+
+Frustum Frustum::fromMatrices(const double projection[16], const double modelview[16]) {
+    Frustum f{};
+    // Clip = projection x model-view; rows of that product give the planes.
+    double m[16];
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + row] * modelview[column * 4 + k];
+            m[column * 4 + row] = sum;
+        }
+    auto row = [&](int r, int c) { return m[c * 4 + r]; };
+    // left, right, bottom, top, near, far: w + x, w - x, w + y, w - y, w + z, w - z
+    const int axis[6] = {0, 0, 1, 1, 2, 2};
+    const double sign[6] = {1.0, -1.0, 1.0, -1.0, 1.0, -1.0};
+    f.valid = true;
+    for (int p = 0; p < 6; ++p) {
+        double plane[4];
+        for (int c = 0; c < 4; ++c)
+            plane[c] = row(3, c) + sign[p] * row(axis[p], c);
+        double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        if (!(length > 0.0) || !std::isfinite(length) || !std::isfinite(plane[3])) {
+            f.valid = false;
+            length = 1.0;
+        }
+        for (int c = 0; c < 4; ++c)
+            f.planes[p][c] = plane[c] / length;
+    }
+    // The eye of a rigid view: minus the transposed rotation times the shift.
+    const double* t = modelview + 12;
+    f.eyeX = -(modelview[0] * t[0] + modelview[1] * t[1] + modelview[2] * t[2]);
+    f.eyeY = -(modelview[4] * t[0] + modelview[5] * t[1] + modelview[6] * t[2]);
+    f.eyeZ = -(modelview[8] * t[0] + modelview[9] * t[1] + modelview[10] * t[2]);
+    if (!std::isfinite(f.eyeX) || !std::isfinite(f.eyeY) || !std::isfinite(f.eyeZ))
+        f.valid = false;
+    return f;
+}
+
+Frustum Frustum::fromCurrentMatrices() {
+    double projection[16], modelview[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    return fromMatrices(projection, modelview);
+}
+
+double Frustum::slackAt(double x, double y, double z, double radius) const {
+    const double distance = std::sqrt((x - eyeX) * (x - eyeX) + (y - eyeY) * (y - eyeY) +
+                                      (z - eyeZ) * (z - eyeZ));
+    return angularSlack * (distance + radius) + absoluteSlack;
+}
+
+bool Frustum::mayShow(const BoundingSphere& s) const {
+    if (!valid || !std::isfinite(s.radius))
+        return true;
+    const double reach = -(s.radius + slackAt(s.x, s.y, s.z, s.radius));
+    for (const auto& p : planes)
+        if (p[0] * s.x + p[1] * s.y + p[2] * s.z + p[3] < reach)
+            return false;
+    return true;
+}
+
+bool Frustum::maySegmentShow(const double from[3], const double to[3]) const {
+    if (!valid)
+        return true;
+    const double mid[3] = {(from[0] + to[0]) * 0.5, (from[1] + to[1]) * 0.5,
+                           (from[2] + to[2]) * 0.5};
+    const double half = 0.5 * std::sqrt((to[0] - from[0]) * (to[0] - from[0]) +
+                                        (to[1] - from[1]) * (to[1] - from[1]) +
+                                        (to[2] - from[2]) * (to[2] - from[2]));
+    const double reach = -slackAt(mid[0], mid[1], mid[2], half);
+    for (const auto& p : planes) {
+        const double a = p[0] * from[0] + p[1] * from[1] + p[2] * from[2] + p[3];
+        const double b = p[0] * to[0] + p[1] * to[1] + p[2] * to[2] + p[3];
+        // Both ends clear of one plane: nothing of it is left after clipping.
+        if (a < reach && b < reach)
+            return false;
+    }
+    return true;
+}
