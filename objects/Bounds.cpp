@@ -91,19 +91,23 @@ Frustum Frustum::fromCurrentMatrices() {
     return fromMatrices(projection, modelview);
 }
 
+// The distance from the eye is over-estimated by its sum of axis steps,
+// which keeps the slack generous and spares a square root per object.
 double Frustum::slackAt(double x, double y, double z, double radius) const {
-    const double distance = std::sqrt((x - eyeX) * (x - eyeX) + (y - eyeY) * (y - eyeY) +
-                                      (z - eyeZ) * (z - eyeZ));
+    const double distance = std::fabs(x - eyeX) + std::fabs(y - eyeY) + std::fabs(z - eyeZ);
     return angularSlack * (distance + radius) + absoluteSlack;
 }
 
 bool Frustum::mayShow(const BoundingSphere& s) const {
     if (!valid || !std::isfinite(s.radius))
         return true;
-    const double reach = -(s.radius + slackAt(s.x, s.y, s.z, s.radius));
-    for (const auto& p : planes)
-        if (p[0] * s.x + p[1] * s.y + p[2] * s.z + p[3] < reach)
+    for (const auto& p : planes) {
+        const double d = p[0] * s.x + p[1] * s.y + p[2] * s.z + p[3];
+        // Clear of this plane by more than the radius: only then is the
+        // slack worth working out.
+        if (d < -s.radius && d < -(s.radius + slackAt(s.x, s.y, s.z, s.radius)))
             return false;
+    }
     return true;
 }
 
