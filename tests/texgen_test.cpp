@@ -1,3 +1,5 @@
+// The texture generator: sizes, repeatability, the sky box faces against the
+// quads the renderer draws them on, and seamless edges.
 #include "TextureGenerator.h"
 
 #include <gtest/gtest.h>

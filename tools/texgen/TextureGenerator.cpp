@@ -1,3 +1,5 @@
+// The texture generator: the document page, the tiling ground and the sky
+// box faces, each painted procedurally from a few noise functions.
 #include "TextureGenerator.h"
 
 #include "app/SunDirection.h"
