@@ -5,7 +5,6 @@
 #include "tests/GlTest.h"
 #include "world/World.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {

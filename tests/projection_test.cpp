@@ -4,7 +4,6 @@
 #include "objects/SceneObject.h"
 #include "tests/GlTest.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
