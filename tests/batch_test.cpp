@@ -75,29 +75,20 @@ struct SceneState {
     }
 };
 
-class Batches : public GlTest {
+class Batches : public ApplicationTest {
 protected:
-    Application app;
-    std::vector<SceneObject*> made;  // objects a scene adds; freed by the test
-
     void SetUp() override {
-        GlTest::SetUp();
-        startTestApplication(app);
+        ApplicationTest::SetUp();
         app.world->loadTextures();
     }
     void TearDown() override {
-        for (SceneObject* o : made)
-            delete o;
-        GlTest::TearDown();
+        World& w = *app.world;
+        const GLuint scenery[7] = {w.texPosX, w.texNegX, w.texPosY, w.texNegY,
+                                   w.texPosZ, w.texNegZ, w.texGround};
+        glDeleteTextures(7, scenery);
+        ApplicationTest::TearDown();
     }
 
-    SceneObject* addCube(float x, float y, float z) {
-        SceneObject* cube = new SceneObject(x, y, z);
-        cube->camera = app.camera;
-        made.push_back(cube);
-        app.world->addObject(cube);
-        return cube;
-    }
     // A selection being dragged as the input tick leaves it: red-ish, with
     // a grab and a relative move pending.
     void drag(std::size_t first, std::size_t count, float size) {

@@ -14,42 +14,20 @@
 
 namespace {
 
-
 struct Place {
     float x, y, z;
 };
 
-class Picking : public GlTest {
+class Picking : public WorldTest {
 protected:
-    // Level at height 10, looking along +x.
-    Camera camera{0, 10, 0, 0, 0};
-    World* world = nullptr;
-    std::vector<SceneObject*> made;  // every cube of the test, listed or not
-
     void SetUp() override {
-        GlTest::SetUp();
-        camera.fieldOfView = 45.0f;
-        world = new World(&camera);
-        for (SceneObject* o : world->objects)
-            delete o;
-        world->objects.clear();
-    }
-    void TearDown() override {
-        for (SceneObject* o : made)
-            delete o;
-        for (Bookmark* b : world->bookmarks)
-            delete b;
-        delete world;
-        GlTest::TearDown();
+        WorldTest::SetUp();
+        // Level at height 10, looking along +x.
+        setPose(camera, {0, 10, 0, 0, 0});
+        removeStartObjects();
     }
 
-    SceneObject* add(Place p) {
-        SceneObject* cube = new SceneObject(p.x, p.y, p.z);
-        cube->camera = &camera;
-        made.push_back(cube);
-        world->addObject(cube);
-        return cube;
-    }
+    SceneObject* add(Place p) { return addCube(p.x, p.y, p.z); }
     void click(int x, int y) {
         world->pickRubberBand = false;
         world->pickX = x, world->pickY = y, world->pickSize = 1;
@@ -207,19 +185,13 @@ namespace {
 
 // The culled selection pass against one that draws every object: the same
 // hit records, in the same order, with the same depths.
-class PickCulling : public GlTest {
+class PickCulling : public WorldTest {
 protected:
-    Camera camera{0, 20, 0, 0, -30};
-    World* world = nullptr;
-    std::vector<SceneObject*> extras;
-
     void SetUp() override {
-        GlTest::SetUp();
-        camera.fieldOfView = 45.0f;
-        world = new World(&camera);  // the thousand squares of start-up
+        WorldTest::SetUp();  // the thousand squares of start-up
         auto add = [&](SceneObject* o) {
             o->camera = &camera;
-            extras.push_back(o);
+            made.push_back(o);
             world->addObject(o);
             return o;
         };
@@ -232,17 +204,6 @@ protected:
         grown->size = 40.0f;
         grown->dragged = true;
         add(new SceneObject(0.5f, 20, 0.5f))->size = 0.2f;  // around the eye, inside the near plane
-    }
-    void TearDown() override {
-        for (SceneObject* o : world->objects)
-            if (std::find(extras.begin(), extras.end(), o) == extras.end())
-                delete o;
-        for (SceneObject* o : extras)
-            delete o;
-        for (Bookmark* b : world->bookmarks)
-            delete b;
-        delete world;
-        GlTest::TearDown();
     }
     // The selection pass as a render pass runs it, one way or the other.
     std::vector<GLuint> hits(bool everyObject, const PickRegion& region) {
@@ -279,7 +240,7 @@ TEST_F(PickCulling, DrawingOnlyWhatTheRegionCanHitChangesNoHit) {
     };
     std::size_t nonEmpty = 0;
     for (const View& v : views) {
-        camera.x = v.x, camera.y = v.y, camera.z = v.z, camera.yaw = v.yaw, camera.pitch = v.pitch;
+        setPose(camera, {v.x, v.y, v.z, v.yaw, v.pitch});
         for (const PickRegion& r : regions) {
             SCOPED_TRACE(::testing::Message() << v.what << ", region at " << r.centreX << ", "
                                               << r.centreY << " of " << r.width << " x "
@@ -296,7 +257,7 @@ TEST_F(PickCulling, DrawingOnlyWhatTheRegionCanHitChangesNoHit) {
 }
 
 TEST_F(PickCulling, AClickDrawsOnlyWhatLiesNearThePointer) {
-    camera.x = -200, camera.y = 150, camera.z = 250, camera.pitch = -20;
+    setPose(camera, {-200, 150, 250, 0, -20});
     hits(false, {400, 300, 1, 1});
     // The region is a few pixels across: a handful of the thousand squares,
     // and the extras whose bounds cover most of the view.

@@ -87,13 +87,18 @@ GLuint solidTexture(unsigned char r, unsigned char g, unsigned char b) {
     return name;
 }
 
+// The view alone, for the routines drawn one at a time.
+void loadView(Camera& camera) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(testWindowWidth) / testWindowHeight, 1.0, 100000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    camera.apply();
+}
+
 class Scene : public GlTest {
 protected:
-    // The view alone, for the routines drawn one at a time.
-    void loadView(Camera& camera) {
-        loadPerspective();
-        camera.apply();
-    }
     // A view straight at the origin from +z, unlit, over black.
     void beginFlatView() {
         loadPerspective();
@@ -106,24 +111,8 @@ protected:
 
 // Whole frames, drawn by the application's own frame routine: the view, the
 // lights, the render pass, the decoration, the statistics and the overlays.
-class SceneFrame : public Scene {
+class SceneFrame : public ApplicationTest {
 protected:
-    Application app;
-
-    void SetUp() override {
-        Scene::SetUp();
-        startTestApplication(app);
-    }
-    void TearDown() override {
-        clearObjects();
-        releaseWorldRecords(*app.world);
-        Scene::TearDown();
-    }
-    void clearObjects() {
-        for (SceneObject* o : app.world->objects)
-            delete o;
-        app.world->objects.clear();
-    }
     // Draws one frame and loads its view again, for projecting scene points;
     // the frame itself starts from the identity, as the display callback does.
     void frame() {
@@ -157,8 +146,9 @@ TEST_F(SceneFrame, StartUpFrameShowsGreyGroundWithMarkersAndRestoresTheState) {
 }
 
 TEST_F(SceneFrame, SingleObjectShowsItsLitSquareAboveItsDarkMarker) {
-    clearObjects();
+    removeStartObjects();
     SceneObject* object = new SceneObject(40.0f, 10.0f, 20.0f, app.camera, 0);
+    made.push_back(object);
     object->baseRed = object->baseGreen = object->baseBlue = 0.99f;
     object->red = object->green = object->blue = 0.99f;
     app.world->addObject(object);
@@ -504,7 +494,7 @@ TEST_F(SceneFrame, GroundFollowsTheCameraOneStepPerAxisPerFrame) {
 }
 
 TEST_F(SceneFrame, GroundIsFlatGreyLitOnRequestAndTranslucentWithTextures) {
-    clearObjects();
+    removeStartObjects();
     World& world = *app.world;
     world.texNegY = solidTexture(0, 0, 0);  // the sky's lower face, black
     world.texGround = 0;                    // as when "ground.raw" is missing
