@@ -26,7 +26,9 @@ public:
     std::vector<float> squareVertices;
     std::size_t squareCount = 0;            // gathered since the last drawSquares()
     GLuint squareTexture = 0;               // the texture every gathered square shows
-    // per object position: drawn by its own routine this frame (set by the pass)
+    // the frame's objects in view, in list order, and for each whether it
+    // keeps its own routine (both filled by the pass that uses them)
+    std::vector<SceneObject*> visible;
     std::vector<char> ownRoutine;
     // one grid disc at a time: x, y, z from its centre per vertex
     std::vector<float> gridVertices;

@@ -1,4 +1,4 @@
-// Bounds: the spheres around an object's drawing and the view volume test.
+// Bounds: the view volume from GL's matrices, and the test of a segment.
 #include "objects/Bounds.h"
 
 #include "objects/SceneObject.h"
@@ -6,45 +6,6 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <limits>
-
-namespace {
-
-// Half the diagonal of a unit cube and of a unit square.
-constexpr double cubeReach = 0.8660254037844387;
-constexpr double squareReach = 0.7071067811865476;
-// Slack of the volume test: about four pixels of the window's vertical field
-// of view per unit of distance from the eye, plus a hair for the planes
-// themselves. Generous on purpose: an object drawn without need costs a
-// little time, one skipped with need would change the picture.
-constexpr double angularSlack = 4.0e-3;
-constexpr double absoluteSlack = 1.0e-2;
-
-BoundingSphere sphere(double x, double y, double z, double radius) {
-    // A broken coordinate or size reaches everywhere: nothing may skip it.
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(radius))
-        return {0.0, 0.0, 0.0, std::numeric_limits<double>::infinity()};
-    return {x, y, z, radius};
-}
-
-} // namespace
-
-BoundingSphere shapeBounds(const SceneObject& object) {
-    const double size = std::fabs(static_cast<double>(object.size));
-    double reach = size * (object.shape == SceneObject::cube ? cubeReach : squareReach);
-    if (object.dragged) {
-        // Each disc's lines stay inside its circle, in the plane of the centre.
-        reach = std::fmax(reach, size * SceneObject::innerGridRadiusPerSize);
-        reach = std::fmax(reach, size * SceneObject::outerGridRadiusPerSize);
-    }
-    return sphere(object.x, object.y, object.z, reach);
-}
-
-BoundingSphere markerBounds(const SceneObject& object) {
-    // The diamond's corners lie one size from its centre.
-    return sphere(object.x, SceneObject::markerHeight, object.z,
-                  std::fabs(static_cast<double>(object.size)));
-}
 
 Frustum Frustum::fromMatrices(const double projection[16], const double modelview[16]) {
     Frustum f{};
@@ -89,26 +50,6 @@ Frustum Frustum::fromCurrentMatrices() {
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     return fromMatrices(projection, modelview);
-}
-
-// The distance from the eye is over-estimated by its sum of axis steps,
-// which keeps the slack generous and spares a square root per object.
-double Frustum::slackAt(double x, double y, double z, double radius) const {
-    const double distance = std::fabs(x - eyeX) + std::fabs(y - eyeY) + std::fabs(z - eyeZ);
-    return angularSlack * (distance + radius) + absoluteSlack;
-}
-
-bool Frustum::mayShow(const BoundingSphere& s) const {
-    if (!valid || !std::isfinite(s.radius))
-        return true;
-    for (const auto& p : planes) {
-        const double d = p[0] * s.x + p[1] * s.y + p[2] * s.z + p[3];
-        // Clear of this plane by more than the radius: only then is the
-        // slack worth working out.
-        if (d < -s.radius && d < -(s.radius + slackAt(s.x, s.y, s.z, s.radius)))
-            return false;
-    }
-    return true;
 }
 
 bool Frustum::maySegmentShow(const double from[3], const double to[3]) const {

@@ -2,7 +2,10 @@
 // volume they are tested against, so a pass can skip what cannot show or hit.
 #pragma once
 
-class SceneObject;
+#include "objects/SceneObject.h"
+
+#include <cmath>
+#include <limits>
 
 // A sphere in scene units.
 struct BoundingSphere {
@@ -40,3 +43,62 @@ public:
 private:
     double slackAt(double x, double y, double z, double radius) const;
 };
+
+// ---- inline: run for every object of every frame ----
+
+namespace bounds {
+// Half the diagonal of a unit cube and of a unit square.
+constexpr double cubeReach = 0.8660254037844387;
+constexpr double squareReach = 0.7071067811865476;
+// Slack of the volume test: about four pixels of the window's vertical field
+// of view per unit of distance from the eye, plus a hair for the planes
+// themselves. Generous on purpose: an object drawn without need costs a
+// little time, one skipped with need would change the picture.
+constexpr double angularSlack = 4.0e-3;
+constexpr double absoluteSlack = 1.0e-2;
+
+inline BoundingSphere sphere(double x, double y, double z, double radius) {
+    // A broken coordinate or size reaches everywhere: nothing may skip it.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(radius))
+        return {0.0, 0.0, 0.0, std::numeric_limits<double>::infinity()};
+    return {x, y, z, radius};
+}
+} // namespace bounds
+
+inline BoundingSphere shapeBounds(const SceneObject& object) {
+    const double size = std::fabs(static_cast<double>(object.size));
+    double reach =
+        size * (object.shape == SceneObject::cube ? bounds::cubeReach : bounds::squareReach);
+    if (object.dragged) {
+        // Each disc's lines stay inside its circle, in the plane of the centre.
+        reach = std::fmax(reach, size * SceneObject::innerGridRadiusPerSize);
+        reach = std::fmax(reach, size * SceneObject::outerGridRadiusPerSize);
+    }
+    return bounds::sphere(object.x, object.y, object.z, reach);
+}
+
+inline BoundingSphere markerBounds(const SceneObject& object) {
+    // The diamond's corners lie one size from its centre.
+    return bounds::sphere(object.x, SceneObject::markerHeight, object.z,
+                          std::fabs(static_cast<double>(object.size)));
+}
+
+// The distance from the eye is over-estimated by its sum of axis steps,
+// which keeps the slack generous and spares a square root per object.
+inline double Frustum::slackAt(double x, double y, double z, double radius) const {
+    const double distance = std::fabs(x - eyeX) + std::fabs(y - eyeY) + std::fabs(z - eyeZ);
+    return bounds::angularSlack * (distance + radius) + bounds::absoluteSlack;
+}
+
+inline bool Frustum::mayShow(const BoundingSphere& s) const {
+    if (!valid || !std::isfinite(s.radius))
+        return true;
+    for (const auto& p : planes) {
+        const double d = p[0] * s.x + p[1] * s.y + p[2] * s.z + p[3];
+        // Clear of this plane by more than the radius: only then is the
+        // slack worth working out.
+        if (d < -s.radius && d < -(s.radius + slackAt(s.x, s.y, s.z, s.radius)))
+            return false;
+    }
+    return true;
+}

@@ -87,7 +87,7 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
             glRenderMode(GL_SELECT);
             glInitNames();
             glPushName(0);
-            drawObjectsForPick();
+            drawObjectsForPick(volume);
             glFlush();
             hits = glRenderMode(GL_RENDER);
         }
@@ -97,11 +97,20 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
     return hits;
 }
 
-void World::drawObjectsForPick() {
+void World::drawObjectsForPick(const Frustum& volume) {
     // The names stay the positions in the full list, drawn or not.
     for (std::size_t k : pickCandidates) {
+        SceneObject* object = objects[k];
         glLoadName(static_cast<GLuint>(2 * k));
-        objects[k]->drawShape();
+        // A grown drag grid reaches far; only its lines that meet the
+        // region are sent, the same vertices under the same transform, so
+        // the lines that can hit give the same hits and depths.
+        if (object->dragged && !perObjectDrawing) {
+            batches.drawDragGrid(*object, volume);
+            object->drawBody();
+        } else {
+            object->drawShape();
+        }
     }
 }
 

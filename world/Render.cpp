@@ -49,7 +49,8 @@ void World::render() {
         return;
     }
     const Frustum view = Frustum::fromCurrentMatrices();
-    drawVisibleMarkers(view);
+    prepareVisibleObjects(view);
+    batches.drawMarkers();
     drawVisibleObjects(view);
 }
 
@@ -63,41 +64,96 @@ void World::drawObjects() {
         objects[k]->draw();
 }
 
-// Markers are drawn without depth test and blend, so their order is kept:
-// they join the run in list order.
-void World::drawVisibleMarkers(const Frustum& view) {
-    for (std::size_t k = 0; k < objects.size(); ++k)
-        if (view.mayShow(markerBounds(*objects[k])))
-            batches.addMarker(*objects[k]);
-    batches.drawMarkers();
+namespace {
+
+// How many squares of one plane in a row of the list are compared with each
+// other; a longer run is drawn by the squares' own routine, which only
+// costs time.
+constexpr std::size_t planeRunLimit = 16;
+
+struct PlaneRunMember {
+    std::size_t index;
+    float x, y, size;
+};
+
+bool overlapInPlane(const PlaneRunMember& a, const SceneObject& b) {
+    const double reach = 0.5 * (std::fabs(a.size) + std::fabs(b.size)) + 1.0e-3;
+    return std::fabs(static_cast<double>(a.x) - b.x) <= reach &&
+           std::fabs(static_cast<double>(a.y) - b.y) <= reach;
+}
+
+} // namespace
+
+// One pass over the list before anything of the objects is drawn:
+// - each marker in view joins the run, with the object where it stands
+//   before its request moves it, as the markers are drawn before the objects;
+// - the requests are served, in list order and with the frame's matrices,
+//   which nothing changes until the objects are drawn: each object is then
+//   drawn where its request put it, as when drawn one by one;
+// - the objects in view are listed for the drawing pass, in list order;
+// - the squares that could tie in depth with another surface are noted, to
+//   keep their own routine: where two surfaces tie, the winner depends on
+//   the last bit of each transform. Those are the squares that overlap
+//   another in their plane (the grid is built row by row, so such squares
+//   follow each other in the list) and those near a drag grid, whose lines
+//   may lie in a square's plane or pierce it.
+void World::prepareVisibleObjects(const Frustum& view) {
+    std::vector<SceneObject*>& visible = batches.visible;
+    std::vector<char>& own = batches.ownRoutine;
+    visible.clear();
+    own.clear();
+    gridReach = GridReach();
+    PlaneRunMember run[planeRunLimit];
+    std::size_t runLength = 0;
+    float runZ = 0.0f;
+    for (SceneObject* object : objects) {
+        if (view.mayShow(markerBounds(*object)))
+            batches.addMarker(*object);
+        if (object->grabPending || object->movePending)
+            object->serveRequests();
+        const BoundingSphere bounds = shapeBounds(*object);
+        if (object->dragged)
+            gridReach.add(bounds);
+        // Out of view: nothing of it is drawn, so it ties with nothing.
+        if (!view.mayShow(bounds))
+            continue;
+        const std::size_t at = visible.size();
+        visible.push_back(object);
+        own.push_back(0);
+        if (object->shape != SceneObject::texturedSquare) {
+            runLength = 0;
+            continue;
+        }
+        if (runLength > 0 && object->z != runZ)
+            runLength = 0;
+        runZ = object->z;
+        if (runLength == planeRunLimit) {
+            for (const PlaneRunMember& member : run)
+                own[member.index] = 1;
+            own[at] = 1;
+            continue;
+        }
+        for (std::size_t m = 0; m < runLength; ++m)
+            if (overlapInPlane(run[m], *object))
+                own[run[m].index] = own[at] = 1;
+        run[runLength++] = {at, object->x, object->y, object->size};
+    }
 }
 
 // Squares join a run; whatever must come between them in the list's order
 // (a drag grid, which blends, a cube, a change of texture) ends the run
 // first, so every pixel sees the same order as drawing one by one.
 void World::drawVisibleObjects(const Frustum& view) {
-    // The requests are served first, in list order, with the frame's
-    // matrices, which nothing in this pass changes between two objects: each
-    // object is then drawn where its request put it, as drawn one by one.
-    for (std::size_t k = 0; k < objects.size(); ++k)
-        objects[k]->serveRequests();
-    // Note: a grid line may lie in a square's plane or pierce it; where two
-    // surfaces tie in depth, the winner depends on the last bit of the
-    // transform, so squares near a drag grid keep their own routine and
-    // reach the depth buffer exactly as they always did.
-    const GridReach grids = gridReach();
-    markCoplanarOverlaps();
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        SceneObject* object = objects[k];
-        const BoundingSphere bounds = shapeBounds(*object);
-        if (!view.mayShow(bounds))
-            continue;
+    const std::vector<SceneObject*>& visible = batches.visible;
+    const std::vector<char>& own = batches.ownRoutine;
+    for (std::size_t at = 0; at < visible.size(); ++at) {
+        SceneObject* object = visible[at];
         if (object->dragged) {
             batches.drawSquares();
             batches.drawDragGrid(*object, view);
         }
-        if (object->shape == SceneObject::texturedSquare && !grids.mayMeet(bounds) &&
-            !batches.ownRoutine[k]) {
+        if (object->shape == SceneObject::texturedSquare && !own[at] &&
+            !gridReach.mayMeet(shapeBounds(*object))) {
             batches.addSquare(*object);
         } else {
             batches.drawSquares();
@@ -107,68 +163,22 @@ void World::drawVisibleObjects(const Frustum& view) {
     batches.drawSquares();
 }
 
-namespace {
-
-// How far along the list a square looks for others in its plane; a longer
-// run of one plane is taken as overlapping, which only costs time.
-constexpr std::size_t coplanarScan = 16;
-
-bool overlapInPlane(const SceneObject& a, const SceneObject& b) {
-    const double reach = 0.5 * (std::fabs(a.size) + std::fabs(b.size)) + 1.0e-3;
-    return std::fabs(static_cast<double>(a.x) - b.x) <= reach &&
-           std::fabs(static_cast<double>(a.y) - b.y) <= reach;
-}
-
-} // namespace
-
-// Squares that overlap in one plane tie in depth all over the overlap, and
-// which one wins there depends on the last bit of each transform; those keep
-// their own routine. Squares share a plane in runs along the list (the grid
-// is built row by row), so each looks at its neighbours in the run.
-void World::markCoplanarOverlaps() {
-    std::vector<char>& own = batches.ownRoutine;
-    own.assign(objects.size(), 0);
-    const std::size_t count = objects.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const SceneObject& a = *objects[k];
-        if (a.shape != SceneObject::texturedSquare)
-            continue;
-        for (std::size_t j = k + 1; j < count; ++j) {
-            const SceneObject& b = *objects[j];
-            if (b.shape != SceneObject::texturedSquare || b.z != a.z)
-                break;
-            if (j - k > coplanarScan || overlapInPlane(a, b)) {
-                own[k] = own[j] = 1;
-                if (j - k > coplanarScan)
-                    break;
-            }
-        }
+void World::GridReach::add(const BoundingSphere& s) {
+    const double centre[3] = {s.x, s.y, s.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double from = centre[axis] - s.radius, to = centre[axis] + s.radius;
+        low[axis] = any ? std::fmin(low[axis], from) : from;
+        high[axis] = any ? std::fmax(high[axis], to) : to;
     }
-}
-
-// The box that holds every drag grid of the frame.
-World::GridReach World::gridReach() const {
-    GridReach reach;
-    for (const SceneObject* object : objects) {
-        if (!object->dragged)
-            continue;
-        const BoundingSphere s = shapeBounds(*object);
-        const double centre[3] = {s.x, s.y, s.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            const double low = centre[axis] - s.radius, high = centre[axis] + s.radius;
-            reach.low[axis] = reach.any ? std::fmin(reach.low[axis], low) : low;
-            reach.high[axis] = reach.any ? std::fmax(reach.high[axis], high) : high;
-        }
-        reach.any = true;
-    }
-    return reach;
+    any = true;
 }
 
 bool World::GridReach::mayMeet(const BoundingSphere& s) const {
     if (!any)
         return false;
     // A broken bound reaches everywhere.
-    if (!std::isfinite(s.radius) || !std::isfinite(low[0] + low[1] + low[2] + high[0] + high[1] + high[2]))
+    if (!std::isfinite(s.radius) ||
+        !std::isfinite(low[0] + low[1] + low[2] + high[0] + high[1] + high[2]))
         return true;
     return s.x + s.radius >= low[0] && s.x - s.radius <= high[0] && s.y + s.radius >= low[1] &&
            s.y - s.radius <= high[1] && s.z + s.radius >= low[2] && s.z - s.radius <= high[2];

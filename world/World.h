@@ -113,15 +113,16 @@ public:
     void render();
     void drawObjectMarkers();               // the reference passes
     void drawObjects();
-    void drawVisibleMarkers(const Frustum& view);  // in batches, skipping what is out of view
-    void drawVisibleObjects(const Frustum& view);
+    // markers gathered, requests served, squares that keep their own routine noted
+    void prepareVisibleObjects(const Frustum& view);
+    void drawVisibleObjects(const Frustum& view);  // in batches, skipping what is out of view
     struct GridReach {                      // a box around the frame's drag grids
         bool any = false;
         double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+        void add(const BoundingSphere& sphere);
         bool mayMeet(const BoundingSphere& sphere) const;
     };
-    GridReach gridReach() const;
-    void markCoplanarOverlaps();            // into batches.ownRoutine
+    GridReach gridReach;                    // of the frame being drawn
 
     // picking (world/Picking.cpp)
     void pick();                            // serves the request: region, selection pass, hits
@@ -130,7 +131,7 @@ public:
     // count and leaves the hit records in `records`.
     GLint runSelectionPass(const PickRegion& region, float aspect, std::vector<GLuint>& records);
     std::vector<std::size_t> pickCandidates; // what may meet the region: positions, list order
-    void drawObjectsForPick();              // the candidates under their names; serves no request
+    void drawObjectsForPick(const Frustum& region); // the candidates under their names; serves no request
     void reportHits(GLint hits) const;      // the summary line on standard output
     void queueHits(GLint hits, const std::vector<GLuint>& records);
     SceneObject* takePickedObject();        // oldest queued hit, or null
