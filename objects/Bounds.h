@@ -44,6 +44,13 @@ private:
     double slackAt(double x, double y, double z, double radius) const;
 };
 
+// Asks for the fields the bounds read, ahead of their use: a pass over
+// thousands of objects scattered in memory waits on each otherwise.
+inline void prefetchBounds(const SceneObject* object) {
+    __builtin_prefetch(&object->x);
+    __builtin_prefetch(&object->shape);
+}
+
 // ---- inline: run for every object of every frame ----
 
 namespace bounds {

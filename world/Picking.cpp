@@ -18,6 +18,8 @@ namespace {
 constexpr double pickFieldOfView = 45.0;
 constexpr double pickNearPlane = 1.0;
 constexpr double pickFarPlane = 100000.0;
+// How many objects ahead of the one being tested the next is fetched.
+constexpr std::ptrdiff_t prefetchDistance = 8;
 // One name on the stack: count, minimum depth, maximum depth, name.
 constexpr std::size_t recordLength = 4;
 
@@ -76,9 +78,13 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
         // what lies under the pointer, not what the world holds.
         const Frustum volume = Frustum::fromCurrentMatrices();
         pickCandidates.clear();
-        for (std::size_t k = 0; k < objects.size(); ++k)
-            if (perObjectDrawing || volume.mayShow(shapeBounds(*objects[k])))
+        std::size_t k = 0;
+        for (auto it = objects.begin(); it != objects.end(); ++it, ++k) {
+            if (objects.end() - it > prefetchDistance)
+                prefetchBounds(*(it + prefetchDistance));
+            if (perObjectDrawing || volume.mayShow(shapeBounds(**it)))
                 pickCandidates.push_back(k);
+        }
         GLint hits = 0;
         if (!pickCandidates.empty()) {
             // At most one record per object drawn.

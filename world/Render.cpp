@@ -71,6 +71,9 @@ namespace {
 // costs time.
 constexpr std::size_t planeRunLimit = 16;
 
+// How many objects ahead of the one in hand the next is fetched.
+constexpr std::ptrdiff_t prefetchDistance = 8;
+
 struct PlaneRunMember {
     std::size_t index;
     float x, y, size;
@@ -106,7 +109,10 @@ void World::prepareVisibleObjects(const Frustum& view) {
     PlaneRunMember run[planeRunLimit];
     std::size_t runLength = 0;
     float runZ = 0.0f;
-    for (SceneObject* object : objects) {
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        SceneObject* object = *it;
+        if (objects.end() - it > prefetchDistance)
+            prefetchBounds(*(it + prefetchDistance));
         if (view.mayShow(markerBounds(*object)))
             batches.addMarker(*object);
         if (object->grabPending || object->movePending)
