@@ -4,6 +4,8 @@
 // Run from the folder that holds the textures, under any X display:
 //   cd build/textures && ../bench/varnholt-bench [--csv]
 // --csv prints one row per case: case,objects,per_object_ms,fast_ms,ratio.
+// --first-frame-per-object draws the first frame the per-object way, to
+// compare the first frame of two runs.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
@@ -63,6 +65,7 @@ struct Comparison {
 };
 
 bool csv = false;
+bool firstFramePerObject = false;
 
 void printComparison(const char* what, std::size_t objects, double perObject, double fast) {
     const double ratio = fast > 0.0 ? perObject / fast : 0.0;
@@ -258,10 +261,12 @@ Application* startApplication(int& argc, char** argv) {
     app->world->loadTextures();
     double textureMs = millisecondsSince(textureStart);
     app->lastFpsClock = toolkitClockMs();
+    app->world->perObjectDrawing = firstFramePerObject;
     auto firstFrameStart = Clock::now();
     app->display();
     glFinish();
     double firstFrameMs = millisecondsSince(firstFrameStart);
+    app->world->perObjectDrawing = false;
     // Let the window map and report its size like the main loop would.
     for (int i = 0; i < 10; ++i)
         glutMainLoopEvent();
@@ -270,7 +275,8 @@ Application* startApplication(int& argc, char** argv) {
         std::printf("## Start-up (ms)\n\n| step | ms |\n|---|---|\n");
         std::printf("| window, GL state and world (1000 objects, doc.raw) | %.1f |\n", startUpMs);
         std::printf("| sky box and ground textures with mipmaps | %.1f |\n", textureMs);
-        std::printf("| first frame | %.1f |\n", firstFrameMs);
+        std::printf("| first frame (%s) | %.1f |\n", firstFramePerObject ? "per object" : "batched",
+                    firstFrameMs);
     }
     return app;
 }
@@ -418,6 +424,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--csv") == 0)
             csv = true;
+        else if (std::strcmp(argv[i], "--first-frame-per-object") == 0)
+            firstFramePerObject = true;
     if (csv)
         std::printf("case,objects,per_object_ms,fast_ms,ratio\n");
     Application* app = startApplication(argc, argv);
