@@ -293,6 +293,32 @@ void reportFrames(Application* app) {
     }
 }
 
+// The window size answered by a server round trip, then from the reshape
+// report, with the batched pass.
+void reportWindowSize(Application* app) {
+    if (csv)
+        return;
+    setObjectCount(app->world, app->camera, 1000);
+    aimOverTheGrid(app->camera);
+    auto frames = [&] {
+        std::vector<double> times;
+        for (int i = -5; i < 60; ++i) {
+            double ms = timeFrame(app, false);
+            if (i >= 0)
+                times.push_back(ms);
+        }
+        return summarise(times);
+    };
+    toolkitForgetWindowSize();
+    Figures asked = frames();
+    toolkitNoteWindowSize(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    Figures reported = frames();
+    std::printf("\n## Window size (ms per frame, 1000 objects, batched pass)\n\n"
+                "| size | median | p90 |\n|---|---|---|\n"
+                "| asked of the X server | %.2f | %.2f |\n| from the reshape report | %.2f | %.2f |\n",
+                asked.median, asked.p90, reported.median, reported.p90);
+}
+
 void reportPicks(Application* app) {
     printTableHead("Pick pass (ms, median, view over the grid)");
     for (std::size_t count : objectCounts) {
@@ -434,6 +460,7 @@ int main(int argc, char** argv) {
     reportSmallBand(app);
     reportDrags(app);
     reportBandAndDelete(app);
+    reportWindowSize(app);
     reportAllocations(app);
     return 0;
 }
