@@ -2,7 +2,8 @@
 // and the frame.
 #include "app/Application.h"
 
-#include "app/Toolkit.h"
+#include "app/SunDirection.h"
+#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
 #include "world/World.h"
@@ -42,7 +43,7 @@ void specialUpCallback(int key, int x, int y) { theInputController->onSpecialKey
 LightRig::LightRig()
     : ambient{0.1f, 0.1f, 0.1f, 1.0f}, diffuse0{0.9f, 0.9f, 0.9f, 1.0f},
       diffuse1{0.1f, 0.1f, 0.11f, 1.0f}, specular0{0.8f, 0.8f, 0.8f, 1.0f},
-      specular1{0.1f, 0.1f, 0.1f, 1.0f}, position0{50.0f, 100.0f, 150.0f, 0.0f},
+      specular1{0.1f, 0.1f, 0.1f, 1.0f}, position0{sunDirectionX, sunDirectionY, sunDirectionZ, 0.0f},
       position1{-50.0f, 50.0f, -100.0f, 0.0f} {}
 
 void LightRig::apply() {
@@ -68,17 +69,21 @@ void Application::run() {
     glutInitWindowPosition(windowX, windowY);
     glutInitWindowSize(screenWidth, screenHeight);
     glutCreateWindow("Varnholt World");
-    initGl();
-    createWorld();
-    lights->apply();
+    startUp();
     world->loadTextures();
     glutFullScreen();
-    decorationAngle = 0.0f;
-    theInputController = input;
     timerInterval = 16;
     glutTimerFunc(timerInterval, timerCallback, 0);
     lastFpsClock = toolkitClockMs();
     glutMainLoop();
+}
+
+void Application::startUp() {
+    initGl();
+    createWorld();
+    lights->apply();
+    decorationAngle = 0.0f;
+    theInputController = input;
 }
 
 // The GL state that every other routine relies on, listed once.

@@ -52,6 +52,9 @@ public:
     std::int64_t lastFpsClock = 0;  // milliseconds
 
     void run();                     // start-up and main loop; never returns
+    // Everything start-up does once a window and its GL context exist, but
+    // the scenery textures: shared by the program, the benchmark and the tests.
+    void startUp();
     void initGl();                  // GL state and callback registrations
     void createWorld();             // camera, world, lights, input; needs a GL context
     void reshape(int width, int height);

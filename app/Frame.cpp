@@ -1,7 +1,7 @@
 // The frame: scene, decoration, statistics and overlays, drawn back to back.
 #include "app/Application.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "overlay/Overlay.h"
 #include "world/World.h"

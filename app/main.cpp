@@ -1,7 +1,7 @@
 // Varnholt World: an interactive 3D test world for one user at a desktop.
 // The entry point: a safe process environment, the toolkit, the application.
 #include "app/Application.h"
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 
 #include <GL/freeglut.h>
 

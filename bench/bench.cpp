@@ -3,7 +3,7 @@
 // Run from the folder that holds the textures, under any X display:
 //   cd build/textures && ../bench/varnholt-bench
 #include "app/Application.h"
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
 #include "menus/RadialMenu.h"

@@ -1,6 +1,6 @@
 #include "camera/Camera.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 
 #include <GL/glu.h>
 
@@ -128,7 +128,7 @@ bool Camera::steerToward(int x, int y) {
     float pitchStep = (fieldOfView - fieldOfView * y / (0.5f * height)) * steerRate;
     float yawStep = (x / (0.5f * width) * f - f) * steerRate;
     float candidate = pitch + pitchStep;
-    if (std::fabs(candidate) <= 89.8f)
+    if (std::fabs(candidate) <= pitchLimit)
         pitch = candidate;
     turnYaw(yawStep);
     return true;

@@ -20,7 +20,7 @@
 // Other character keys only stop a flight.
 #include "input/InputController.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "menus/RadialMenu.h"
 #include "objects/SceneObject.h"
 #include "world/World.h"

@@ -3,7 +3,7 @@
 // World's registry of open menus.
 #include "menus/RadialMenu.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "overlay/Overlay.h"
 #include "world/World.h"
 
@@ -45,7 +45,7 @@ std::string MenuItem::getLabel() const {
 RadialMenu::RadialMenu(std::string title, int x, int y, MenuItem* centreItem)
     : title(std::move(title)),
       centreX(static_cast<float>(x)),
-      centreY(static_cast<float>(toolkitWindowHeight() - y)),
+      centreY(static_cast<float>(toolkitToGlRow(y))),
       centreItem(centreItem) {}
 
 RadialMenu::~RadialMenu() {

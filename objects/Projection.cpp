@@ -3,7 +3,7 @@
 // frame's matrices are current.
 #include "objects/SceneObject.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 
 #include <GL/glu.h>
@@ -13,7 +13,7 @@
 void SceneObject::placeAtScreenPoint(float x, float y) {
     targetWinX = static_cast<int>(x);
     // Toolkit rows count down from the top; the stored point counts up.
-    targetWinY = static_cast<int>(static_cast<float>(toolkitWindowHeight()) - y);
+    targetWinY = static_cast<int>(toolkitToGlRow(y));
     moveRelative = false;
     movePending = true;
 }

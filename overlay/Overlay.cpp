@@ -1,9 +1,9 @@
 // Overlays: message lines, named cursor discs and named rectangles, and the
-// 2D pass that draws them and the menus over the finished 3D picture.
+// 2D frame and shapes they and the menus draw with. The pass that draws them
+// all in order sits a floor higher, in menus/OverlayPass.cpp.
 #include "overlay/Overlay.h"
 
-#include "app/Toolkit.h"
-#include "menus/RadialMenu.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -120,7 +120,7 @@ void World::setCursor(int x, int y, float radius, float red, float green, float 
                       float alpha, std::string name) {
     OverlayCursor* cursor = findOrAppend(cursors, name);
     cursor->x = x;
-    cursor->y = toolkitWindowHeight() - y;
+    cursor->y = toolkitToGlRow(y);
     cursor->radius = radius;
     cursor->red = red;
     cursor->green = green;
@@ -131,11 +131,10 @@ void World::setCursor(int x, int y, float radius, float red, float green, float 
 void World::setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
                              float alpha, std::string name) {
     SelectionRect* rect = findOrAppend(selectionRects, name);
-    const int height = toolkitWindowHeight();
     rect->x1 = x1;
-    rect->y1 = height - y1;
+    rect->y1 = toolkitToGlRow(y1);
     rect->x2 = x2;
-    rect->y2 = height - y2;
+    rect->y2 = toolkitToGlRow(y2);
     rect->red = red;
     rect->green = green;
     rect->blue = blue;
@@ -153,20 +152,20 @@ bool World::removeSelectionRect(std::string name) {
     return false;
 }
 
-// The 2D layer over the finished picture: text, menus, rectangles, cursors.
-void World::renderOverlays() {
-    glDisable(GL_DEPTH_TEST);  // nothing in the scene may hide the layer
-    const int height = toolkitWindowHeight();
+// The message lines at the top left, line 0 highest.
+void World::drawMessageLines() {
     for (std::size_t i = 0; i < messageLineCount && i < messageLines.size(); ++i) {
-        const int baseline = height - messageTopBaseline - messageLineSpacing * static_cast<int>(i);
+        const int baseline =
+            toolkitToGlRow(messageTopBaseline + messageLineSpacing * static_cast<int>(i));
         drawOverlayText(messageLeft, static_cast<float>(baseline), messageLines[i]);
     }
-    for (RadialMenu* menu : menus)
-        menu->draw();
-    // Back to front, so the oldest record ends up on top.
+}
+
+// Rectangles, then cursors over them; each list back to front, so its oldest
+// record ends up on top.
+void World::drawRectsAndCursors() {
     for (auto it = selectionRects.rbegin(); it != selectionRects.rend(); ++it)
         (*it)->draw();
     for (auto it = cursors.rbegin(); it != cursors.rend(); ++it)
         (*it)->draw();
-    glEnable(GL_DEPTH_TEST);
 }

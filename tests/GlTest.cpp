@@ -24,6 +24,14 @@ extern "C" const char* __asan_default_options() {
 namespace {
 void noDisplay() {}
 void noReshape(int, int) {}
+
+// The application's callbacks never run in tests, which do not enter the
+// main loop; these keep a stray toolkit event from reaching a freed test app.
+void silenceCallbacks() {
+    glutDisplayFunc(noDisplay);
+    glutIdleFunc(nullptr);
+    glutReshapeFunc(noReshape);
+}
 } // namespace
 
 GlStateSnapshot GlStateSnapshot::take() {
@@ -65,9 +73,7 @@ void GlTest::SetUp() {
     Application app;
     app.aspect = static_cast<double>(testWindowWidth) / testWindowHeight;
     app.initGl();
-    glutDisplayFunc(noDisplay);
-    glutIdleFunc(nullptr);
-    glutReshapeFunc(noReshape);
+    silenceCallbacks();
     glViewport(0, 0, testWindowWidth, testWindowHeight);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_LIGHTING);
@@ -133,8 +139,8 @@ void startTestApplication(Application& app) {
     app.screenWidth = testWindowWidth;
     app.screenHeight = testWindowHeight;
     app.aspect = static_cast<double>(testWindowWidth) / testWindowHeight;
-    app.createWorld();
-    app.lights->apply();
+    app.startUp();
+    silenceCallbacks();
 }
 
 void releaseWorldRecords(World& world) {

@@ -3,7 +3,7 @@
 // test controls.
 #pragma once
 
-#include "app/Toolkit.h"
+#include "tests/ToolkitFake.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Ownership of the 2D layer's records, leak-checked: this program loads no GL
 // driver (GL calls are no-ops without a context), so the sanitizer build's
 // leak checker sees every record that a refusal or a removal fails to free.
-#include "app/Toolkit.h"
+#include "tests/ToolkitFake.h"
 #include "menus/RadialMenu.h"
 #include "overlay/Overlay.h"
 #include "world/World.h"

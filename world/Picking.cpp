@@ -3,7 +3,7 @@
 // region; the hits are queued for the input tick.
 #include "world/World.h"
 
-#include "app/Toolkit.h"
+#include "platform/Toolkit.h"
 #include "objects/SceneObject.h"
 
 #include <GL/glu.h>

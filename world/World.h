@@ -7,8 +7,9 @@
 //   world/Render.cpp       render pass, sky box, ground
 //   world/Picking.cpp      selection-buffer picking
 //   world/Flights.cpp      bookmarks and camera flights
-//   overlay/Overlay.cpp    message lines, cursors, rectangles, overlay pass
+//   overlay/Overlay.cpp    message lines, cursors, rectangles
 //   menus/RadialMenu.cpp   menu registry
+//   menus/OverlayPass.cpp  the 2D pass over the scene
 #pragma once
 
 #include <GL/gl.h>
@@ -117,7 +118,9 @@ public:
     void setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
                           float alpha, std::string name);
     bool removeSelectionRect(std::string name);
-    void renderOverlays();
+    void renderOverlays();                  // the whole 2D pass (menus/OverlayPass.cpp)
+    void drawMessageLines();
+    void drawRectsAndCursors();
 
     // menus
     void addMenu(RadialMenu* menu);         // takes ownership; a duplicate title is destroyed

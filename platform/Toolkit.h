@@ -1,0 +1,37 @@
+// Toolkit: the few pieces of windowing-toolkit and platform state that the
+// system's own code reads or changes, behind plain functions. The bottom
+// floor of the house: it includes nothing of ours.
+//
+// The program links platform/Toolkit.cpp, which asks GLUT and the standard
+// library; the tests link a fake of the same functions whose answers they
+// choose (tests/ToolkitFake.h).
+#pragma once
+
+#include <cstdint>
+
+int toolkitWindowWidth();           // pixels
+int toolkitWindowHeight();          // pixels
+int toolkitScreenWidth();           // pixels
+int toolkitScreenHeight();          // pixels
+int toolkitModifiers();             // modifier mask of the current input event
+std::int64_t toolkitClockMs();      // monotonic milliseconds
+void toolkitWarpPointer(int x, int y);  // toolkit window pixels, y down
+void toolkitSetCursor(int shape);   // GLUT_CURSOR_*
+void toolkitExit(int status);       // ends the process
+
+// The reshape callback reports each new window size here. Note: freeglut
+// answers every window-size query with a round trip to the X server, so the
+// size queries answer from this report once there is one.
+void toolkitNoteWindowSize(int width, int height);
+// Asks the toolkit again until the next report; the benchmark measures both.
+void toolkitForgetWindowSize();
+
+// A toolkit window row as GL counts it. The toolkit counts rows down from the
+// top edge, GL up from the bottom one, so the flip needs the window's height
+// at this moment.
+inline int toolkitToGlRow(int toolkitY) {
+    return toolkitWindowHeight() - toolkitY;
+}
+inline float toolkitToGlRow(float toolkitY) {
+    return static_cast<float>(toolkitWindowHeight()) - toolkitY;
+}

@@ -1,0 +1,29 @@
+// The toolkit layer as the tests see it: the same functions as
+// platform/Toolkit.h, answered from a record the test chooses and recording
+// the pointer, shape and exit calls instead of making them. Test programs
+// link tests/ToolkitFake.cpp in place of the real platform library.
+#pragma once
+
+#include "platform/Toolkit.h"
+
+#include <cstdint>
+
+struct ToolkitFake {
+    // answers
+    int windowWidth = 1024;
+    int windowHeight = 768;
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    int modifiers = 0;              // GLUT_ACTIVE_SHIFT 1, CTRL 2, ALT 4
+    std::int64_t clockMs = 0;       // milliseconds
+    // observations
+    int warpCount = 0;
+    int warpX = 0, warpY = 0;       // last warp, toolkit window pixels
+    int cursorShape = -1;           // last shape set, -1 before any
+    bool exitRequested = false;
+    int exitStatus = -1;
+};
+
+// The record every toolkit function answers from. A test points it at its
+// own; while it is null, the functions answer from a record of defaults.
+extern ToolkitFake* theToolkitFake;
