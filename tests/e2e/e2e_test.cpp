@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #ifndef VARNHOLT_PROGRAM
@@ -861,6 +862,104 @@ public:
         save(after, "right-drag");
         EXPECT_TRUE(turned(after)) << "the view did not turn";
     }
+
+    // ---- hostile surroundings ----
+
+    // With any of the standard descriptors closed, the program's lines (a
+    // missing texture on standard output, a short one on standard error, a
+    // pick summary) must not land in the X connection, which would take the
+    // lowest free number.
+    void closedDescriptors(const std::vector<int>& closed) {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        folder.linkTexturesBut({"ground.raw", "posX.raw"});
+        std::ofstream(folder.path + "/posX.raw") << std::string(1000, '\x40');
+        Descriptors descriptors;
+        descriptors.closed = closed;
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path, descriptors));
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        escExitsZero();
+    }
+    void closedStandardOutput() { closedDescriptors({1}); }
+    void closedStandardError() { closedDescriptors({2}); }
+
+    // `varnholt-world | head -1`: the reader takes one line and goes; the
+    // lines after it fail, and the program carries on.
+    void brokenPipeOnStandardOutput() {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        folder.linkTexturesBut({"ground.raw"});
+        Descriptors descriptors;
+        descriptors.stdoutToPipe = true;
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path, descriptors));
+        EXPECT_EQ(program.readPipeLine(reactionDeadline), "failed to open ground.raw\n");
+        program.closePipe();
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        // Each pick writes a summary into the broken pipe.
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        ASSERT_NO_FATAL_FAILURE(clickSquare(101));
+        ASSERT_TRUE(program.running()) << "the program ended at a write into the broken pipe";
+        escExitsZero();
+    }
+
+    // A texture name that is a FIFO with no writer: start-up goes on, and the
+    // name is reported as one that cannot be opened.
+    void fifoTextureDoesNotBlockStartUp() {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        folder.linkTexturesBut({"doc.raw"});
+        ASSERT_EQ(mkfifo((folder.path + "/doc.raw").c_str(), 0644), 0);
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path));
+        EXPECT_EQ(program.output(), "failed to open doc.raw\n");
+        escExitsZero();
+    }
+
+    // Minimised or covered, the window draws nothing and the program goes
+    // quiet; shown again, it draws at once.
+    void unseenWindowDrawsNothing() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        Screenshot before = shot();
+        double share = 0, left = 1;
+
+        xdo({"windowminimize", "--sync", std::to_string(window)});
+        EXPECT_TRUE(waitQuiet(share)) << "minimised, the program still uses " << 100 * share
+                                      << " % of a core";
+        xdo({"windowactivate", "--sync", std::to_string(window)});
+        EXPECT_TRUE(waitPicture(before, left))
+            << "restored, " << 100 * left << " % of the picture differs from before";
+
+        XWindowId cover = screen.cover();
+        EXPECT_TRUE(waitQuiet(share)) << "covered, the program still uses " << 100 * share
+                                      << " % of a core";
+        screen.uncover(cover);
+        EXPECT_TRUE(waitPicture(before, left))
+            << "uncovered, " << 100 * left << " % of the picture differs from before";
+        escExitsZero();
+    }
+
+    // Out of full screen and resized far past what the GL can draw: the
+    // program lives, and the window comes back to a size it can draw.
+    void hugeWindowIsAskedBack() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        int x = 0, y = 0, w = 0, h = 0;
+        screen.setFullScreen(window, false);
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen.windowGeometry(window, x, y, w, h) && (x != 0 || y != 0); },
+            reactionDeadline))
+            << "the window manager kept the window full screen";
+        screen.resize(window, 32766, 32766);
+        constexpr int largestDrawable = 16384;  // the GL's largest viewport under llvmpipe
+        bool drawable = waitUntil(
+            [&] {
+                return program.running() && screen.windowGeometry(window, x, y, w, h) &&
+                       w <= largestDrawable && h <= largestDrawable;
+            },
+            reactionDeadline);
+        ASSERT_TRUE(program.running()) << "the program ended; stderr: " << program.errorOutput();
+        EXPECT_TRUE(drawable) << "the window stays " << w << "x" << h;
+        escExitsZero();
+    }
 };
 
 TEST_P(EndToEnd, Scenario) {
@@ -880,6 +979,12 @@ const Scenario scenarios[] = {
     {"ArrowKeysMoveAndRecallFliesBack", &EndToEnd::arrowKeysMoveAndRecallFliesBack},
     {"RightDragTurnsTheViewAndReturnsThePointer",
      &EndToEnd::rightDragTurnsTheViewAndReturnsThePointer},
+    {"ClosedStandardOutputNeitherHangsNorLosesInput", &EndToEnd::closedStandardOutput},
+    {"ClosedStandardErrorNeitherHangsNorLosesInput", &EndToEnd::closedStandardError},
+    {"BrokenPipeOnStandardOutputKeepsTheProgramRunning", &EndToEnd::brokenPipeOnStandardOutput},
+    {"FifoTextureIsReportedAndDoesNotBlockStartUp", &EndToEnd::fifoTextureDoesNotBlockStartUp},
+    {"MinimisedOrCoveredWindowDrawsNothingUntilShown", &EndToEnd::unseenWindowDrawsNothing},
+    {"HugeWindowIsAskedBackToADrawableSize", &EndToEnd::hugeWindowIsAskedBack},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
