@@ -10,6 +10,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 
 Application* theApplication = nullptr;
@@ -18,11 +19,25 @@ namespace {
 
 // Toolkit callbacks: plain functions that hand each event to the one
 // application or input controller.
-void displayCallback() { theApplication->display(); }
+// Expose events still arrive while no frame is wanted; they draw nothing.
+void displayCallback() {
+    if (theApplication->drawsFrames())
+        theApplication->display();
+}
+// The idle frame checks the window first: the driver takes the window's new
+// size at the frame's start, before the reshape report can stop the frame.
+void idleCallback() {
+    Application* app = theApplication;
+    if (app->drawsFrames() && app->maxDrawWidth > 0 &&
+        toolkitWindowExceeds(app->maxDrawWidth, app->maxDrawHeight))
+        app->reshape(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    displayCallback();
+}
 void reshapeCallback(int width, int height) {
     toolkitNoteWindowSize(width, height);
     theApplication->reshape(width, height);
 }
+void windowStatusCallback(int status) { theApplication->onWindowStatus(status); }
 void timerCallback(int) { theApplication->onTimer(); }
 void mouseCallback(int button, int state, int x, int y) {
     theInputController->onMouseButton(button, state, x, y);
@@ -107,7 +122,7 @@ void Application::initGl() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // texture rows are tightly packed
 
     glutDisplayFunc(displayCallback);
-    glutIdleFunc(displayCallback);
+    glutIdleFunc(idleCallback);
     glutReshapeFunc(reshapeCallback);
     glutMouseFunc(mouseCallback);
     glutPassiveMotionFunc(passiveMotionCallback);
@@ -116,6 +131,11 @@ void Application::initGl() {
     glutKeyboardUpFunc(keyboardUpCallback);
     glutSpecialFunc(specialCallback);
     glutSpecialUpFunc(specialUpCallback);
+    glutWindowStatusFunc(windowStatusCallback);
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    maxDrawWidth = maxViewport[0];
+    maxDrawHeight = maxViewport[1];
 
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
@@ -132,6 +152,15 @@ void Application::createWorld() {
 }
 
 void Application::reshape(int width, int height) {
+    // A window beyond the largest viewport is asked back to the largest size
+    // the GL allows, and no frame is drawn until it arrives: the driver sizes
+    // its buffers from the window, not the viewport, and its rasteriser fails
+    // on a window of 32766 x 32766.
+    int allowedWidth = maxDrawWidth > 0 ? std::min(width, maxDrawWidth) : width;
+    int allowedHeight = maxDrawHeight > 0 ? std::min(height, maxDrawHeight) : height;
+    windowOversized = allowedWidth != width || allowedHeight != height;
+    if (windowOversized)
+        toolkitResizeWindow(allowedWidth, allowedHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // A minimised window reports height 0: keep the last aspect rather than
@@ -142,7 +171,31 @@ void Application::reshape(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, width, height);
-    display();
+    if (drawsFrames())
+        display();
+}
+
+bool Application::drawsFrames() const {
+    return windowShown && !windowOversized;
+}
+
+// Frames run back to back only while someone can see them: a hidden or
+// covered window gives up the idle loop, so the process sleeps between ticks,
+// and the frame-rate figure leaves out the time it was away.
+void Application::onWindowStatus(int status) {
+    bool shown = status != GLUT_HIDDEN && status != GLUT_FULLY_COVERED;
+    if (shown == windowShown)
+        return;
+    windowShown = shown;
+    std::int64_t now = toolkitClockMs();
+    if (!shown) {
+        hiddenSinceMs = now;
+        glutIdleFunc(nullptr);
+        return;
+    }
+    lastFpsClock += now - hiddenSinceMs;
+    glutIdleFunc(idleCallback);
+    glutPostRedisplay();
 }
 
 void Application::onTimer() {

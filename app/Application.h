@@ -50,6 +50,13 @@ public:
     std::uint32_t frameCount = 0;   // wraps
     float framesPerSecond = 0.0f;   // average over the last 50 frames
     std::int64_t lastFpsClock = 0;  // milliseconds
+    // visibility: frames are drawn only while someone can see them
+    bool windowShown = true;        // false while hidden or fully covered
+    std::int64_t hiddenSinceMs = 0; // milliseconds, when it was last hidden
+    // largest window the GL can draw (GL_MAX_VIEWPORT_DIMS); read by initGl
+    int maxDrawWidth = 0;           // pixels, 0 until read
+    int maxDrawHeight = 0;
+    bool windowOversized = false;   // larger than that; a resize is asked for
 
     void run();                     // start-up and main loop; never returns
     // Everything start-up does once a window and its GL context exist, but
@@ -58,6 +65,8 @@ public:
     void initGl();                  // GL state and callback registrations
     void createWorld();             // camera, world, lights, input; needs a GL context
     void reshape(int width, int height);
+    void onWindowStatus(int status);  // GLUT_HIDDEN, GLUT_FULLY_COVERED, ... _RETAINED
+    bool drawsFrames() const;       // shown, and no larger than the GL can draw
     void onTimer();
     void display();                 // composeFrame, then swap
     void composeFrame();            // the whole frame into the back buffer

@@ -101,6 +101,16 @@ bool Camera::turnYaw(float degrees) {
         yaw = 180.0f + degrees;
     else
         yaw = s;
+    // That lands in range only for steps under a full turn; one long
+    // mouse-look drag can bring far more, and a heading out of range makes
+    // the next flight spin through every extra turn. Whole turns go.
+    if (yaw > 180.0f || yaw <= -180.0f) {
+        yaw = std::fmod(yaw, 360.0f);
+        if (yaw > 180.0f)
+            yaw -= 360.0f;
+        else if (yaw <= -180.0f)
+            yaw += 360.0f;
+    }
     return true;
 }
 

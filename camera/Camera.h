@@ -35,6 +35,6 @@ public:
     bool moveBackward(float distance);      // against the view direction, units
     bool strafeLeft(float distance);        // level, at right angles to the heading
     bool strafeRight(float distance);       // level, at right angles to the heading
-    bool turnYaw(float degrees);            // wraps into (-180, 180)
+    bool turnYaw(float degrees);            // wraps into (-180, 180]
     bool steerToward(int x, int y);         // toolkit window pixels, y down
 };

@@ -9,7 +9,7 @@
 // ]  (held)    grow the selection
 // DEL          delete the selection
 // e            open the demo radial menu "test" at the pointer
-// n            add a cube under the screen centre
+// n            add a cube under the window centre
 // r            close the menu "test"
 // t            sky box and ground textures on/off
 // y            ground lighting on/off
@@ -65,9 +65,10 @@ const KeyCommand keyCommands[] = {
     {'n',
      [](InputController& input, int, int) {
          SceneObject* cube = new SceneObject(newCubeX, newCubeY, newCubeZ);
-         // The window covers the screen, so this is the window's centre.
-         cube->placeAtScreenPoint(static_cast<float>(toolkitScreenWidth() / 2),
-                                  static_cast<float>(toolkitScreenHeight() / 2));
+         // The window's centre, not the screen's: the window manager may
+         // take the window out of full screen.
+         cube->placeAtScreenPoint(static_cast<float>(toolkitWindowWidth() / 2),
+                                  static_cast<float>(toolkitWindowHeight() / 2));
          cube->camera = input.view->camera;
          input.view->world->addObject(cube);
      }},

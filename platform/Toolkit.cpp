@@ -56,6 +56,14 @@ void toolkitSetCursor(int shape) {
     glutSetCursor(shape);
 }
 
+void toolkitResizeWindow(int width, int height) {
+    glutReshapeWindow(width, height);
+}
+
+bool toolkitWindowExceeds(int width, int height) {
+    return glutGet(GLUT_WINDOW_WIDTH) > width || glutGet(GLUT_WINDOW_HEIGHT) > height;
+}
+
 void toolkitExit(int status) {
     std::exit(status);
 }

@@ -18,6 +18,11 @@ std::int64_t toolkitClockMs();      // monotonic milliseconds
 void toolkitWarpPointer(int x, int y);  // toolkit window pixels, y down
 void toolkitSetCursor(int shape);   // GLUT_CURSOR_*
 void toolkitExit(int status);       // ends the process
+void toolkitResizeWindow(int width, int height);  // a request; a reshape report follows
+// Whether the window is wider or taller than this now, asked of the toolkit
+// itself rather than the size cache: a resize lands on the X server before
+// its report reaches the reshape callback.
+bool toolkitWindowExceeds(int width, int height);
 
 // The reshape callback reports each new window size here. Note: freeglut
 // answers every window-size query with a round trip to the X server, so the

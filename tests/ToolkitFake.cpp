@@ -35,6 +35,16 @@ void toolkitSetCursor(int shape) {
     fake().cursorShape = shape;
 }
 
+void toolkitResizeWindow(int width, int height) {
+    fake().resizeCount++;
+    fake().resizeWidth = width;
+    fake().resizeHeight = height;
+}
+
+bool toolkitWindowExceeds(int width, int height) {
+    return fake().windowWidth > width || fake().windowHeight > height;
+}
+
 void toolkitExit(int status) {
     fake().exitRequested = true;
     fake().exitStatus = status;

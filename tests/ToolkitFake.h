@@ -22,6 +22,8 @@ struct ToolkitFake {
     int cursorShape = -1;           // last shape set, -1 before any
     bool exitRequested = false;
     int exitStatus = -1;
+    int resizeCount = 0;
+    int resizeWidth = 0, resizeHeight = 0;  // last size asked for, pixels
 };
 
 // The record every toolkit function answers from. A test points it at its

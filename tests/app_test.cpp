@@ -6,8 +6,11 @@
 #include "tests/GlTest.h"
 #include "world/World.h"
 
+#include <GL/freeglut.h>
+
 #include <array>
 #include <cmath>
+#include <string>
 
 TEST(FormatNumber, WritesWhatADefaultStreamWrites) {
     const struct {
@@ -167,4 +170,64 @@ TEST_F(ApplicationTest, FrameShowsTheStatisticsInBlackBottomLeft) {
     EXPECT_GT(fpsLine, 40);
     EXPECT_LT(fpsLine, countLine);  // the shorter text
     EXPECT_EQ(between, 0);
+}
+
+// A window nobody can see draws nothing, while the timer keeps ticking; once
+// it is seen again the frame-rate figure leaves the time away out.
+TEST_F(ApplicationTest, HiddenOrCoveredWindowDrawsNoFramesAndTheRateLeavesThatTimeOut) {
+    fake.clockMs = 1000;
+    app.lastFpsClock = 1000;
+    for (int status : {GLUT_HIDDEN, GLUT_FULLY_COVERED}) {
+        SCOPED_TRACE(status);
+        app.onWindowStatus(GLUT_FULLY_RETAINED);
+        app.onWindowStatus(status);
+        EXPECT_FALSE(app.drawsFrames());
+        std::uint32_t frames = app.frameCount;
+        app.reshape(testWindowWidth, testWindowHeight);
+        EXPECT_EQ(app.frameCount, frames);  // the reshape drew no frame
+        float angle = app.decorationAngle;
+        app.onTimer();
+        EXPECT_EQ(app.decorationAngle, angle + 1.5f);
+    }
+    fake.clockMs += 60000;  // a minute away
+    app.onWindowStatus(GLUT_PARTIALLY_RETAINED);
+    EXPECT_TRUE(app.drawsFrames());
+    app.frameCount = 0;
+    fake.clockMs += 500;
+    for (int i = 0; i < 50; ++i)
+        app.updateFps();
+    EXPECT_FLOAT_EQ(app.framesPerSecond, 100.0f);  // 50 frames in the half second shown
+}
+
+// The driver sizes its buffers from the window, so a window beyond the
+// largest viewport is asked back to the largest size and draws nothing until
+// that size arrives.
+TEST_F(ApplicationTest, ReshapeBeyondTheLargestViewportAsksForItAndDrawsNothingMeanwhile) {
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    ASSERT_EQ(app.maxDrawWidth, largest[0]);
+    ASSERT_EQ(app.maxDrawHeight, largest[1]);
+    const struct {
+        int width, height, askedWidth, askedHeight;
+    } cases[] = {
+        {largest[0] + 1, 300, largest[0], 300},
+        {400, 32766, 400, largest[1]},
+        {32766, 32766, largest[0], largest[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        int asked = fake.resizeCount;
+        std::uint32_t frames = app.frameCount;
+        app.reshape(c.width, c.height);
+        EXPECT_EQ(fake.resizeCount, asked + 1);
+        EXPECT_EQ(fake.resizeWidth, c.askedWidth);
+        EXPECT_EQ(fake.resizeHeight, c.askedHeight);
+        EXPECT_EQ(app.frameCount, frames);
+    }
+    // The size asked for draws again, and asks for nothing more.
+    int asked = fake.resizeCount;
+    app.reshape(largest[0], 300);
+    EXPECT_EQ(fake.resizeCount, asked);
+    EXPECT_TRUE(app.drawsFrames());
+    glViewport(0, 0, testWindowWidth, testWindowHeight);
 }

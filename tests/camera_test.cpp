@@ -138,3 +138,27 @@ TEST_F(CameraApply, MultipliesTheLookAtOntoTheCurrentMatrix) {
     EXPECT_NEAR(m[2], -0.866025, 1e-5);
     EXPECT_NEAR(m[6], 0.5, 1e-5);
 }
+
+// One long mouse-look drag can bring a turn of many full circles in one
+// tick; the heading still ends in (-180, 180], so the next flight turns by a
+// real difference. Steps under a full turn keep the far-end restart.
+TEST(CameraTurn, StepsOfAFullTurnOrMoreEndInRange) {
+    const struct {
+        float start, step, expected;
+    } cases[] = {
+        {0, 25218.6f, -161.4f},   // the restart gives 25038.6, 69 turns too many
+        {100, -1e6f, -100},       // -999820 less 2777 turns
+        {0, 720, 180},            // 540: one turn too many lands on +180
+        {0, -720, 180},           // -540 gives -180, outside, hence +180
+        {10, 360, 180},           // a step of exactly one turn
+        {179, 359, 179},          // under a full turn: the restart as it was
+        {-179, -359, -179},
+    };
+    for (const auto& c : cases) {
+        Camera camera(0, 20, 0, c.start, 0);
+        EXPECT_TRUE(camera.turnYaw(c.step));
+        EXPECT_NEAR(camera.yaw, c.expected, 0.01f) << c.start << " turned by " << c.step;
+        EXPECT_GT(camera.yaw, -180.0f);
+        EXPECT_LE(camera.yaw, 180.0f);
+    }
+}

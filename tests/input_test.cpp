@@ -749,9 +749,11 @@ TEST_F(InputTest, ETwiceRegistersOneDemoMenuAndRRemovesIt) {
     EXPECT_TRUE(world->menus.empty());
 }
 
-TEST_F(InputTest, NAddsACubeBoundForTheScreenCentre) {
-    fake.screenWidth = 1001;  // halves round toward zero
-    fake.screenHeight = 701;
+TEST_F(InputTest, NAddsACubeBoundForTheWindowCentre) {
+    fake.windowWidth = 1001;  // halves round toward zero
+    fake.windowHeight = 701;
+    fake.screenWidth = 1920;  // a window out of full screen: the screen is no guide
+    fake.screenHeight = 1080;
     input->onKeyDown('n', 0, 0);
     input->onKeyDown('n', 0, 0);
     ASSERT_EQ(world->objects.size(), 2u);
@@ -765,7 +767,7 @@ TEST_F(InputTest, NAddsACubeBoundForTheScreenCentre) {
         EXPECT_TRUE(cube->movePending);
         EXPECT_FALSE(cube->moveRelative);
         EXPECT_EQ(cube->targetWinX, 500);
-        EXPECT_EQ(cube->targetWinY, 600 - 350);  // flipped against the window
+        EXPECT_EQ(cube->targetWinY, 701 - 350);  // flipped against the window
     }
     EXPECT_NE(world->objects[0], world->objects[1]);
 }

@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,6 +43,19 @@ std::vector<unsigned char> readBack(GLuint name, int width, int height) {
     return pixels;
 }
 
+// Captures what the code under test writes to standard error.
+class CerrCapture {
+public:
+    CerrCapture() : old(std::cerr.rdbuf(text.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(old); }
+    CerrCapture(const CerrCapture&) = delete;
+    CerrCapture& operator=(const CerrCapture&) = delete;
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    std::streambuf* old;
+};
 
 class RawTexture : public GlTest {
 protected:
@@ -84,23 +101,18 @@ TEST_F(RawTexture, LongFileHasItsTailIgnored) {
     EXPECT_EQ(readBack(name, 4, 2), fixtureImage());
 }
 
-TEST_F(RawTexture, ShortOrEmptyFileOrDirectoryLoadsZeroFilled) {
+TEST_F(RawTexture, ShortOrEmptyFileLoadsZeroFilled) {
     std::vector<unsigned char> image = fixtureImage();
     std::vector<unsigned char> half(image.begin(), image.begin() + 12);
     writeFile(dir + "/short.raw", half);
     writeFile(dir + "/empty.raw", {});
-    mkdir((dir + "/folder.raw").c_str(), 0755);
 
     std::vector<unsigned char> expectedShort = half;
     expectedShort.resize(image.size(), 0);
     EXPECT_EQ(readBack(loadRawTexture(dir + "/short.raw", 4, 2), 4, 2), expectedShort);
-    const std::vector<unsigned char> black(image.size(), 0);
-    for (const char* file : {"/empty.raw", "/folder.raw"}) {
-        SCOPED_TRACE(file);
-        GLuint name = loadRawTexture(dir + file, 4, 2);
-        ASSERT_NE(name, 0u);
-        EXPECT_EQ(readBack(name, 4, 2), black);
-    }
+    GLuint name = loadRawTexture(dir + "/empty.raw", 4, 2);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(readBack(name, 4, 2), std::vector<unsigned char>(image.size(), 0));
 }
 
 TEST_F(RawTexture, OneByteOneRowAndFarTooLongFilesLoadWhatTheyHold) {
@@ -144,4 +156,63 @@ TEST_F(RawTexture, PixelReadBackWorksInTheTestWindow) {
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_TRUE(colourNear(pixel(10, 10), {255, 0, 0, 255}, 0));
+}
+
+TEST_F(RawTexture, WrongLengthFilesSayHowLongOnStandardError) {
+    const std::vector<unsigned char> image = fixtureImage();
+    std::vector<unsigned char> longer = image;
+    longer.resize(image.size() + 100, 0xEE);
+    const struct {
+        const char* file;
+        std::vector<unsigned char> content;
+        const char* line;  // after the path
+    } cases[] = {
+        {"exact.raw", image, ""},
+        {"short.raw", {image.begin(), image.begin() + 12}, ": 12 of 24 bytes; the rest is black\n"},
+        {"empty.raw", {}, ": 0 of 24 bytes; the rest is black\n"},
+        {"long.raw", longer, ": 124 bytes, 24 expected; the tail is ignored\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = dir + "/" + c.file;
+        writeFile(path, c.content);
+        CoutCapture out;
+        CerrCapture err;
+        EXPECT_NE(loadRawTexture(path, 4, 2), 0u);
+        EXPECT_EQ(err.str(), *c.line ? path + c.line : "");
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// Anything but a regular file is refused as unopenable, and at once: a FIFO
+// without a writer must not stop start-up.
+TEST_F(RawTexture, FilesThatAreNotFilesAreRefusedWithoutBlocking) {
+    mkdir((dir + "/folder.raw").c_str(), 0755);
+    std::string fifoWithData = dir + "/fed.raw";
+    ASSERT_EQ(mkfifo(fifoWithData.c_str(), 0644), 0);
+    // A writer that has already written a whole image.
+    int writer = open(fifoWithData.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::vector<unsigned char> image = fixtureImage();
+    ASSERT_EQ(write(writer, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+    std::string socketPath = dir + "/socket.raw";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string fifoWithoutWriter = dir + "/fifo.raw";
+    ASSERT_EQ(mkfifo(fifoWithoutWriter.c_str(), 0644), 0);
+
+    // The FIFO without a writer comes last: code that waits for one would
+    // hang there, after the other rows have reported.
+    for (const std::string& path : {dir + "/folder.raw", fifoWithData, std::string("/dev/zero"),
+                                    socketPath, fifoWithoutWriter}) {
+        SCOPED_TRACE(path);
+        CoutCapture out;
+        EXPECT_EQ(loadRawTexture(path, 4, 2), 0u);
+        EXPECT_EQ(out.str(), "failed to open " + path + "\n");
+    }
+    close(writer);
+    close(listener);
 }

@@ -271,7 +271,43 @@ bool XScreen::windowGeometry(XWindowId window, int& x, int& y, int& w, int& h) {
     return true;
 }
 
-bool Program::start(const std::string& binary, const std::string& workDir, std::string& error) {
+void XScreen::setFullScreen(XWindowId window, bool on) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+void XScreen::resize(XWindowId window, int w, int h) {
+    XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(display, False);
+}
+
+XWindowId XScreen::cover() {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    Window window = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void XScreen::uncover(XWindowId cover) {
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+}
+
+bool Program::start(const std::string& binary, const std::string& workDir, std::string& error,
+                    const Descriptors& descriptors) {
     char outTemplate[] = "/tmp/e2e-stdout-XXXXXX";
     char errTemplate[] = "/tmp/e2e-stderr-XXXXXX";
     int outFd = mkstemp(outTemplate);
@@ -282,6 +318,12 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
     }
     stdoutPath = outTemplate;
     stderrPath = errTemplate;
+    int pipeEnds[2] = {-1, -1};
+    // Close-on-exec, so no other child of the test keeps the reader alive.
+    if (descriptors.stdoutToPipe && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        error = "cannot create the output pipe";
+        return false;
+    }
     pid = fork();
     if (pid < 0) {
         error = "fork failed";
@@ -292,16 +334,66 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(workDir.c_str()) != 0)
             _exit(126);
-        dup2(outFd, STDOUT_FILENO);
+        dup2(descriptors.stdoutToPipe ? pipeEnds[1] : outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         close(outFd);
         close(errFd);
+        if (descriptors.stdoutToPipe) {
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+        }
+        for (int fd : descriptors.closed)
+            close(fd);
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(outFd);
     close(errFd);
+    if (descriptors.stdoutToPipe) {
+        close(pipeEnds[1]);
+        stdoutPipe = pipeEnds[0];
+    }
     return true;
+}
+
+std::string Program::readPipeLine(double timeoutSeconds) {
+    std::string line;
+    Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(timeoutSeconds));
+    while (stdoutPipe >= 0 && (line.empty() || line.back() != '\n')) {
+        double left = seconds(deadline - Clock::now());
+        if (left <= 0)
+            return "";
+        pollfd p{stdoutPipe, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0)
+            continue;
+        char c;
+        if (read(stdoutPipe, &c, 1) != 1)
+            return "";
+        line += c;
+    }
+    return line;
+}
+
+void Program::closePipe() {
+    if (stdoutPipe >= 0)
+        close(stdoutPipe);
+    stdoutPipe = -1;
+}
+
+double Program::cpuSeconds() {
+    std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the name, which ends at the last parenthesis.
+    size_t nameEnd = stat.rfind(')');
+    if (pid <= 0 || nameEnd == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    std::string field;
+    double ticks = 0;
+    for (int k = 3; k <= 15 && fields >> field; ++k)
+        if (k == 14 || k == 15)  // utime, stime
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string Program::output() const {
@@ -350,6 +442,7 @@ void Program::kill() {
 
 Program::~Program() {
     kill();
+    closePipe();
     if (!stdoutPath.empty())
         unlink(stdoutPath.c_str());
     if (!stderrPath.empty())

@@ -73,17 +73,35 @@ public:
     Screenshot grab();
     // Absolute position and size of a window; false when it is gone.
     bool windowGeometry(XWindowId window, int& x, int& y, int& w, int& h);
+    // Asks the window manager to put a window in or out of full screen.
+    void setFullScreen(XWindowId window, bool on);
+    void resize(XWindowId window, int w, int h);
+    // A window of our own over the whole screen, above everything, or 0.
+    XWindowId cover();
+    void uncover(XWindowId cover);
+};
+
+// How the program's standard descriptors are laid out at its start.
+struct Descriptors {
+    std::vector<int> closed;    // these of 0, 1, 2 are closed
+    bool stdoutToPipe = false;  // standard output into a pipe the test reads
 };
 
 // The program under test, started in a working folder with its standard
-// output and error going to files of their own.
+// output and error going to files of their own (or as `Descriptors` say).
 class Program {
 public:
     pid_t pid = -1;
     std::string stdoutPath;
     std::string stderrPath;
+    int stdoutPipe = -1;  // the read end, with Descriptors::stdoutToPipe
 
-    bool start(const std::string& binary, const std::string& workDir, std::string& error);
+    bool start(const std::string& binary, const std::string& workDir, std::string& error,
+               const Descriptors& descriptors = {});
+    // Reads the pipe up to the end of its first line; "" when none came in time.
+    std::string readPipeLine(double timeoutSeconds);
+    void closePipe();  // the reader goes, as `| head -1` does
+    double cpuSeconds();  // user and system time so far, -1 when unknown
     std::string output() const;      // standard output so far
     std::string errorOutput() const; // standard error so far
     bool running();

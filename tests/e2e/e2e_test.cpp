@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #ifndef VARNHOLT_PROGRAM
@@ -36,17 +37,22 @@ constexpr CameraPose facingPose{0, 20, 0, 90, 0};
 // Deadlines, seconds. Generous: the sanitizer build draws slowly.
 constexpr double windowDeadline = 20;
 constexpr double fullScreenDeadline = 15;
-constexpr double settleTime = 1.0;     // frames before a scenario starts
 constexpr double reactionDeadline = 8; // for a reaction to one input
 constexpr double flightDeadline = 20;
-constexpr double lookSettleTime = 0.3; // ticks to apply the last look delta
 constexpr double commandDeadline = 10;
-constexpr double discFollowTime = 0.2; // frames for the cursor disc to follow the pointer
+constexpr double quietDeadline = 15;   // for an unseen window to stop drawing
+constexpr double quietSample = 0.5;    // seconds of wall time per CPU sample
+constexpr double quietCpuShare = 0.1;  // of one core: ticks only, no frames
 
 // Colours as the program draws them.
 constexpr int plainGrey = 237;       // sky box and ground without textures (0.93)
 constexpr double bandAlpha = 0.2;    // rubber band, black
 constexpr int blackLimit = 40;       // text is drawn pure black
+// The cursor disc: black at alpha 0.1 over an 18-gon of circumradius 75,
+// so inside it every channel is 0.9 of what it covers.
+constexpr double discShade = 0.9;
+constexpr int discInside = 60;  // pixels from its centre, clear of its edge
+constexpr int discOutside = 90;
 constexpr double reddishMargin = 40; // red above green and blue
 constexpr int paleGreenMargin = 6;   // menu discs: green above red and blue
 
@@ -127,6 +133,52 @@ int reportedHits(const std::string& output, const std::string& kind) {
     return numberOnLine(output, "---selecting " + kind + ", ", " hits total");
 }
 
+// Whether the cursor disc is drawn around (x, y): just inside its edge the
+// picture is 0.9 of what lies just outside, where the scene is smooth.
+bool discAt(const Screenshot& s, int x, int y) {
+    int matching = 0, usable = 0;
+    for (int k = 0; k < 8; ++k) {
+        double angle = k * 3.1415926 / 4;
+        int ix = x + int(std::lround(discInside * std::cos(angle)));
+        int iy = y + int(std::lround(discInside * std::sin(angle)));
+        int ox = x + int(std::lround(discOutside * std::cos(angle)));
+        int oy = y + int(std::lround(discOutside * std::sin(angle)));
+        if (ox < 0 || oy < 0 || ox >= s.width || oy >= s.height)
+            continue;
+        Rgb in = s.at(ix, iy), out = s.at(ox, oy);
+        if (std::min({out[0], out[1], out[2]}) < 60)
+            continue;  // too dark to tell
+        ++usable;
+        bool shaded = true;
+        for (int c = 0; c < 3; ++c)
+            shaded = shaded && std::abs(in[c] - discShade * out[c]) <= 3;
+        matching += shaded ? 1 : 0;
+    }
+    return matching >= 2 && 2 * matching >= usable;
+}
+
+// A temporary folder, removed with what it holds.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        char pattern[] = "/tmp/e2e-folder-XXXXXX";
+        if (mkdtemp(pattern))
+            path = pattern;
+    }
+    ~TempFolder() {
+        if (!path.empty())
+            runCommand({"rm", "-rf", path}, commandDeadline);
+    }
+    // The textures of the build, each as a link, but those named.
+    void linkTexturesBut(const std::vector<std::string>& skipped) const {
+        for (const char* name : {"doc.raw", "ground.raw", "posX.raw", "posY.raw", "posZ.raw",
+                                 "negX.raw", "negY.raw", "negZ.raw"})
+            if (std::find(skipped.begin(), skipped.end(), name) == skipped.end())
+                symlink((std::string(VARNHOLT_TEXTURE_DIR) + "/" + name).c_str(),
+                        (path + "/" + name).c_str());
+    }
+};
+
 class EndToEnd;
 
 struct Scenario {
@@ -180,11 +232,24 @@ public:
 
     void moveTo(int x, int y) { xdo({"mousemove", std::to_string(x), std::to_string(y)}); }
 
-    // Moves the pointer out of the way and lets the cursor disc follow it.
-    void park() {
-        moveTo(parkX, parkY);
-        sleepSeconds(discFollowTime);
+    // Moves the pointer and waits until the program has drawn the cursor
+    // disc there: it has seen the move and drawn a frame since.
+    void moveAndWaitDisc(int x, int y) {
+        moveTo(x, y);
+        Screenshot s;
+        bool drawn = waitUntil(
+            [&] {
+                s = shot();
+                return discAt(s, x, y);
+            },
+            reactionDeadline);
+        if (!drawn)
+            save(s, "no-disc");
+        ASSERT_TRUE(drawn) << "no cursor disc around (" << x << ", " << y << ")";
     }
+
+    // Moves the pointer out of the way, the cursor disc with it.
+    void park() { ASSERT_NO_FATAL_FAILURE(moveAndWaitDisc(parkX, parkY)); }
 
     bool pointer(int& x, int& y) {
         CommandResult r = runCommand({"xdotool", "getmouselocation", "--shell"}, commandDeadline);
@@ -211,10 +276,14 @@ public:
     }
 
     // Starts the program in `workDir` and waits until it shows its window
-    // over the whole screen, has the keyboard and has drawn for a while.
-    void launch(const std::string& workDir) {
+    // over the whole screen, has the keyboard and draws the cursor disc
+    // where the pointer waits.
+    void launch(const std::string& workDir, const Descriptors& descriptors = {}) {
+        // Away from the parking place, so that going there is a move the
+        // program sees.
+        moveTo(centreX, centreY);
         std::string error;
-        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error)) << error;
+        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, descriptors)) << error;
         CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
                                           std::to_string(program.pid), "--name", windowTitle},
                                          windowDeadline);
@@ -233,9 +302,38 @@ public:
                                 << ") size " << w << "x" << h << ", screen " << width << "x"
                                 << height;
         xdo({"windowactivate", "--sync", std::to_string(window)});
-        moveTo(parkX, parkY);
-        sleepSeconds(settleTime);
+        ASSERT_NO_FATAL_FAILURE(park());
         ASSERT_TRUE(program.running()) << "the program ended; stderr: " << program.errorOutput();
+    }
+
+    // Esc ends the program with status 0.
+    void escExitsZero() {
+        xdo({"key", "Escape"});
+        int status = 0;
+        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
+        ASSERT_TRUE(WIFEXITED(status))
+            << "the program did not exit normally, wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+    }
+
+    // Waits until the program uses next to no processor time: it draws no
+    // frames, only the timer ticks.
+    bool waitQuiet(double& share) {
+        return waitUntil(
+            [&] {
+                double before = program.cpuSeconds();
+                sleepSeconds(quietSample);
+                share = (program.cpuSeconds() - before) / quietSample;
+                return before >= 0 && share < quietCpuShare;
+            },
+            quietDeadline, 0);
+    }
+
+    // Waits until the picture matches `reference` again outside the text.
+    bool waitPicture(const Screenshot& reference, double& left) {
+        return waitUntil(
+            [&] { return (left = differingShare(reference, shot(), changingRegions(), 8)) < 0.01; },
+            reactionDeadline);
     }
 
     void launchWithTextures() { ASSERT_NO_FATAL_FAILURE(launch(VARNHOLT_TEXTURE_DIR)); }
@@ -243,8 +341,10 @@ public:
     // Mouse-look with the right button, pressed at the parked pointer: the
     // press puts the pointer at the centre, each move's offset from there
     // turns the view on the next tick, which puts the pointer back; the
-    // release returns it to the press point.
-    void look(int dx, int dy) {
+    // release returns it to the press point. The button stays down until the
+    // screen shows what the turn should produce, since a delta the ticks
+    // have not applied yet is lost at the release.
+    void look(int dx, int dy, const std::function<bool(const Screenshot&)>& produced) {
         int pressX, pressY;
         ASSERT_TRUE(pointer(pressX, pressY));
         ASSERT_FALSE(pressX == centreX && pressY == centreY) << "press away from the centre";
@@ -264,9 +364,17 @@ public:
             ASSERT_TRUE(waitPointerAt(centreX, centreY))
                 << "the look tick did not re-centre the pointer";
         }
-        // The tick that re-centred the pointer may have run before the
-        // motion arrived; give the next ticks their turn.
-        sleepSeconds(lookSettleTime);
+        Screenshot s;
+        bool turned = waitUntil(
+            [&] {
+                s = shot();
+                return produced(s);
+            },
+            reactionDeadline);
+        if (!turned)
+            save(s, "look-not-turned");
+        EXPECT_TRUE(turned) << "the look by (" << dx << ", " << dy
+                            << ") did not produce the view it should";
         xdo({"mouseup", "3"});
         ASSERT_TRUE(waitPointerAt(pressX, pressY))
             << "the right release did not restore the pointer";
@@ -278,17 +386,17 @@ public:
         int dx = static_cast<int>(std::lround((facingPose.yaw - startPose.yaw) / degreesPerPixel));
         int dy =
             static_cast<int>(std::lround(-(facingPose.pitch - startPose.pitch) / degreesPerPixel));
-        ASSERT_NO_FATAL_FAILURE(look(dx, dy));
-        sleepSeconds(0.2);
-        // Square 100 now faces the camera 50 units ahead: its page shows.
+        // Square 100 then faces the camera 50 units ahead: its page shows.
         ScreenBox box = squareOnScreen(facingPose, 100, width, height);
-        Screenshot s = shot();
-        std::array<double, 3> page = meanOf(s, innerPatch(box));
-        std::array<double, 3> beside =
-            s.mean(int(box.x1) + 40, int(box.y0), int(box.x1) + 60, int(box.y1));
-        ASSERT_GT(std::abs(page[2] - beside[2]) + std::abs(page[0] - beside[0]), 4.0)
-            << "square 100 is not where the turned view puts it: page " << describe(page)
-            << ", beside " << describe(beside);
+        std::array<double, 3> page{}, beside{};
+        auto facing = [&](const Screenshot& s) {
+            page = meanOf(s, innerPatch(box));
+            beside = s.mean(int(box.x1) + 40, int(box.y0), int(box.x1) + 60, int(box.y1));
+            return std::abs(page[2] - beside[2]) + std::abs(page[0] - beside[0]) > 4.0;
+        };
+        ASSERT_NO_FATAL_FAILURE(look(dx, dy, facing));
+        ASSERT_TRUE(facing(shot())) << "square 100 is not where the turned view puts it: page "
+                                    << describe(page) << ", beside " << describe(beside);
     }
 
     ScreenBox box(int index) { return squareOnScreen(facingPose, index, width, height); }
@@ -381,24 +489,14 @@ public:
             "failed to open negZ.raw", "failed to open ground.raw"};
         EXPECT_EQ(splitLines(program.output()), expected);
         save(shot(), "missing-textures");
-        xdo({"key", "Escape"});
-        int status = 0;
-        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
-        ASSERT_TRUE(WIFEXITED(status))
-            << "the program did not exit normally, wait status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        escExitsZero();
     }
 
     void texturesPresentAndEscExits() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         EXPECT_EQ(program.output().find("failed to open"), std::string::npos) << program.output();
         save(shot(), "start-view");
-        xdo({"key", "Escape"});
-        int status = 0;
-        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
-        ASSERT_TRUE(WIFEXITED(status))
-            << "the program did not exit normally, wait status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+        escExitsZero();
     }
 
     void clickSelectsTheNearestSquare() {
@@ -467,7 +565,6 @@ public:
         for (int k = 1; k <= dragSteps; ++k) {
             moveTo(pressX + (releaseX - pressX) * k / dragSteps,
                    pressY + (releaseY - pressY) * k / dragSteps);
-            sleepSeconds(0.02);
         }
         auto shaded = [&](const Rgb& c) {
             for (int k = 0; k < 3; ++k)
@@ -547,25 +644,24 @@ public:
         moveTo(grabX, grabY);
         xdo({"mousedown", "1"});
         constexpr int dragSteps = 8;
-        for (int k = 1; k <= dragSteps; ++k) {
+        for (int k = 1; k <= dragSteps; ++k)
             moveTo(grabX + dragX * k / dragSteps, grabY + dragY * k / dragSteps);
-            sleepSeconds(0.03);
-        }
-        sleepSeconds(0.1);
-        xdo({"mouseup", "1"});
-        xdo({"keyup", "ctrl"});
-        park();
 
-        // The grab point, the square's centre, follows the pointer.
+        // The grab point, the square's centre, follows the pointer; the
+        // button stays down until it has, as a user's would.
         double targetX = grabX + dragX, targetY = grabY + dragY;
         double x1 = x0, y1 = y0;
         long n1 = 0;
-        bool moved = waitUntil(
-            [&] {
-                return reddishCentroid(shot(), x1, y1, n1) &&
-                       std::hypot(x1 - targetX, y1 - targetY) < 15;
-            },
-            reactionDeadline);
+        auto followed = [&] {
+            return reddishCentroid(shot(), x1, y1, n1) &&
+                   std::hypot(x1 - targetX, y1 - targetY) < 15;
+        };
+        bool moved = waitUntil(followed, reactionDeadline);
+        xdo({"mouseup", "1"});
+        xdo({"keyup", "ctrl"});
+        ASSERT_NO_FATAL_FAILURE(park());
+        // And it stays there once the button is up.
+        moved = moved && waitUntil(followed, reactionDeadline);
         save(shot(), "ctrl-drag");
         EXPECT_TRUE(moved) << "the selection's centroid went from (" << x0 << ", " << y0 << ") to ("
                            << x1 << ", " << y1 << "), the pointer from (" << grabX << ", " << grabY
@@ -625,9 +721,9 @@ public:
 
     void menuKeysShowAndRemoveTheDemoMenu() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
-        // The menu opens around the pointer.
-        moveTo(centreX, centreY);
-        sleepSeconds(0.3);
+        // The menu opens around the pointer, here over the plain ground.
+        const int menuX = width / 3, menuY = centreY;
+        ASSERT_NO_FATAL_FAILURE(moveAndWaitDisc(menuX, menuY));
         Screenshot before = shot();
         long greenBefore = paleGreenPixels(before);
         const long screenPixels = long(width) * height;
@@ -648,7 +744,7 @@ public:
             for (int x = 0; x < menu.width; x += 2) {
                 Rgb c = menu.at(x, y);
                 if (c[1] - c[0] >= paleGreenMargin && c[1] - c[2] >= paleGreenMargin) {
-                    if (x < centreX)
+                    if (x < menuX)
                         ++left;
                     else
                         ++right;
@@ -700,8 +796,13 @@ public:
         bool written = waitUntil([&] { return (stored = lineRightEdge(shot(), line5)) > 0; },
                                  reactionDeadline);
         ASSERT_TRUE(written) << "ALT+3 wrote nothing on message line 5";
-        sleepSeconds(0.1);
-        stored = lineRightEdge(shot(), line5);
+        // The whole line: two pictures in a row agree on it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                int previous = stored;
+                return (stored = lineRightEdge(shot(), line5)) == previous;
+            },
+            reactionDeadline));
         save(shot(), "bookmarked");
 
         xdo({"key", "3"});
@@ -720,17 +821,16 @@ public:
         xdo({"key", "alt+1"});
         ASSERT_TRUE(waitUntil([&] { return lineRightEdge(shot(), line5) > 0; }, reactionDeadline))
             << "ALT+1 wrote no message";
-        sleepSeconds(0.2);
         Screenshot stored = shot();
         std::vector<PixelRect> changing = changingRegions();
 
+        // Up is held until the flight shows, however long that takes.
         xdo({"keydown", "Up"});
-        sleepSeconds(0.5);
-        xdo({"keyup", "Up"});
         double moved = 0;
         bool changed =
             waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
                       reactionDeadline);
+        xdo({"keyup", "Up"});
         Screenshot away = shot();
         save(away, "after-arrow");
         ASSERT_TRUE(changed) << "holding Up changed only " << 100 * moved << " % of the picture";
@@ -748,19 +848,117 @@ public:
     void rightDragTurnsTheViewAndReturnsThePointer() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         const int pressX = width / 5, pressY = height / 3;
-        moveTo(pressX, pressY);
-        sleepSeconds(0.3);
+        ASSERT_NO_FATAL_FAILURE(moveAndWaitDisc(pressX, pressY));
         Screenshot before = shot();
-        ASSERT_NO_FATAL_FAILURE(look(100, 30));
+        auto turned = [&](const Screenshot& s) {
+            return differingShare(before, s, changingRegions(), 24) > 0.02;
+        };
+        ASSERT_NO_FATAL_FAILURE(look(100, 30, turned));
         int x = -1, y = -1;
         ASSERT_TRUE(pointer(x, y));
         EXPECT_EQ(x, pressX);
         EXPECT_EQ(y, pressY);
-        sleepSeconds(0.3);
         Screenshot after = shot();
         save(after, "right-drag");
-        EXPECT_GT(differingShare(before, after, changingRegions(), 24), 0.02)
-            << "the view did not turn";
+        EXPECT_TRUE(turned(after)) << "the view did not turn";
+    }
+
+    // ---- hostile surroundings ----
+
+    // With any of the standard descriptors closed, the program's lines (a
+    // missing texture on standard output, a short one on standard error, a
+    // pick summary) must not land in the X connection, which would take the
+    // lowest free number.
+    void closedDescriptors(const std::vector<int>& closed) {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        folder.linkTexturesBut({"ground.raw", "posX.raw"});
+        std::ofstream(folder.path + "/posX.raw") << std::string(1000, '\x40');
+        Descriptors descriptors;
+        descriptors.closed = closed;
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path, descriptors));
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        escExitsZero();
+    }
+    void closedStandardOutput() { closedDescriptors({1}); }
+    void closedStandardError() { closedDescriptors({2}); }
+
+    // `varnholt-world | head -1`: the reader takes one line and goes; the
+    // lines after it fail, and the program carries on.
+    void brokenPipeOnStandardOutput() {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        folder.linkTexturesBut({"ground.raw"});
+        Descriptors descriptors;
+        descriptors.stdoutToPipe = true;
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path, descriptors));
+        EXPECT_EQ(program.readPipeLine(reactionDeadline), "failed to open ground.raw\n");
+        program.closePipe();
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        // Each pick writes a summary into the broken pipe.
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        ASSERT_NO_FATAL_FAILURE(clickSquare(101));
+        ASSERT_TRUE(program.running()) << "the program ended at a write into the broken pipe";
+        escExitsZero();
+    }
+
+    // A texture name that is a FIFO with no writer: start-up goes on, and the
+    // name is reported as one that cannot be opened.
+    void fifoTextureDoesNotBlockStartUp() {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        folder.linkTexturesBut({"doc.raw"});
+        ASSERT_EQ(mkfifo((folder.path + "/doc.raw").c_str(), 0644), 0);
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path));
+        EXPECT_EQ(program.output(), "failed to open doc.raw\n");
+        escExitsZero();
+    }
+
+    // Minimised or covered, the window draws nothing and the program goes
+    // quiet; shown again, it draws at once.
+    void unseenWindowDrawsNothing() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        Screenshot before = shot();
+        double share = 0, left = 1;
+
+        xdo({"windowminimize", "--sync", std::to_string(window)});
+        EXPECT_TRUE(waitQuiet(share)) << "minimised, the program still uses " << 100 * share
+                                      << " % of a core";
+        xdo({"windowactivate", "--sync", std::to_string(window)});
+        EXPECT_TRUE(waitPicture(before, left))
+            << "restored, " << 100 * left << " % of the picture differs from before";
+
+        XWindowId cover = screen.cover();
+        EXPECT_TRUE(waitQuiet(share)) << "covered, the program still uses " << 100 * share
+                                      << " % of a core";
+        screen.uncover(cover);
+        EXPECT_TRUE(waitPicture(before, left))
+            << "uncovered, " << 100 * left << " % of the picture differs from before";
+        escExitsZero();
+    }
+
+    // Out of full screen and resized far past what the GL can draw: the
+    // program lives, and the window comes back to a size it can draw.
+    void hugeWindowIsAskedBack() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        int x = 0, y = 0, w = 0, h = 0;
+        screen.setFullScreen(window, false);
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen.windowGeometry(window, x, y, w, h) && (x != 0 || y != 0); },
+            reactionDeadline))
+            << "the window manager kept the window full screen";
+        screen.resize(window, 32766, 32766);
+        constexpr int largestDrawable = 16384;  // the GL's largest viewport under llvmpipe
+        bool drawable = waitUntil(
+            [&] {
+                return program.running() && screen.windowGeometry(window, x, y, w, h) &&
+                       w <= largestDrawable && h <= largestDrawable;
+            },
+            reactionDeadline);
+        ASSERT_TRUE(program.running()) << "the program ended; stderr: " << program.errorOutput();
+        EXPECT_TRUE(drawable) << "the window stays " << w << "x" << h;
+        escExitsZero();
     }
 };
 
@@ -781,6 +979,12 @@ const Scenario scenarios[] = {
     {"ArrowKeysMoveAndRecallFliesBack", &EndToEnd::arrowKeysMoveAndRecallFliesBack},
     {"RightDragTurnsTheViewAndReturnsThePointer",
      &EndToEnd::rightDragTurnsTheViewAndReturnsThePointer},
+    {"ClosedStandardOutputNeitherHangsNorLosesInput", &EndToEnd::closedStandardOutput},
+    {"ClosedStandardErrorNeitherHangsNorLosesInput", &EndToEnd::closedStandardError},
+    {"BrokenPipeOnStandardOutputKeepsTheProgramRunning", &EndToEnd::brokenPipeOnStandardOutput},
+    {"FifoTextureIsReportedAndDoesNotBlockStartUp", &EndToEnd::fifoTextureDoesNotBlockStartUp},
+    {"MinimisedOrCoveredWindowDrawsNothingUntilShown", &EndToEnd::unseenWindowDrawsNothing},
+    {"HugeWindowIsAskedBackToADrawableSize", &EndToEnd::hugeWindowIsAskedBack},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
