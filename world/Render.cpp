@@ -1,5 +1,6 @@
 // The 3D pass of every frame: sky box, pending pick, flight step, ground,
-// markers and objects.
+// markers and objects, the last two drawn in batches of what is in view, or
+// one by one as the reference.
 #include "world/World.h"
 
 #include "camera/Camera.h"
@@ -48,6 +49,7 @@ void World::render() {
         drawObjects();
         return;
     }
+    // The same pixels in few calls, and nothing for what lies out of view.
     const Frustum view = Frustum::fromCurrentMatrices();
     prepareVisibleObjects(view);
     batches.drawMarkers();
