@@ -170,6 +170,17 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
                  addCube(20.0f + 8 * i, 6.0f, i % 2 ? -3.0f : 3.0f);
              addCube(44, 12, 0)->dragged = true;
          }},
+        {"squares grown down into the ground",
+         [&] {
+             view(-100, 60, 250, 0, -15);
+             for (std::size_t k = 0; k < 1000; k += 7)
+                 app.world->objects[k]->size = 30.0f;
+         }},
+        {"cubes through squares",
+         [&] {
+             for (int i = 0; i < 10; ++i)
+                 addCube(16.0f + 8 * i, 10.0f, 0.0f)->size = 4.0f;
+         }},
         {"textures on", [&] {
              app.world->texturesEnabled = true;
              view(-200, 150, 250, 0, -20);
