@@ -2,6 +2,7 @@
 // and the frame.
 #include "app/Application.h"
 
+#include "app/SunDirection.h"
 #include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
@@ -42,7 +43,7 @@ void specialUpCallback(int key, int x, int y) { theInputController->onSpecialKey
 LightRig::LightRig()
     : ambient{0.1f, 0.1f, 0.1f, 1.0f}, diffuse0{0.9f, 0.9f, 0.9f, 1.0f},
       diffuse1{0.1f, 0.1f, 0.11f, 1.0f}, specular0{0.8f, 0.8f, 0.8f, 1.0f},
-      specular1{0.1f, 0.1f, 0.1f, 1.0f}, position0{50.0f, 100.0f, 150.0f, 0.0f},
+      specular1{0.1f, 0.1f, 0.1f, 1.0f}, position0{sunDirectionX, sunDirectionY, sunDirectionZ, 0.0f},
       position1{-50.0f, 50.0f, -100.0f, 0.0f} {}
 
 void LightRig::apply() {

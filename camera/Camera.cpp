@@ -118,7 +118,7 @@ bool Camera::steerToward(int x, int y) {
     float pitchStep = (fieldOfView - fieldOfView * y / (0.5f * height)) * steerRate;
     float yawStep = (x / (0.5f * width) * f - f) * steerRate;
     float candidate = pitch + pitchStep;
-    if (std::fabs(candidate) <= 89.8f)
+    if (std::fabs(candidate) <= pitchLimit)
         pitch = candidate;
     turnYaw(yawStep);
     return true;

@@ -21,6 +21,9 @@ public:
     static constexpr float limitXZ = 5000.0f;
     static constexpr float minY = 1.1f;
     static constexpr float maxY = 1000.0f;
+    // Steepest pitch, degrees: past it the view flips over the pole, so
+    // steering, mouse-look and flights refuse a step beyond it.
+    static constexpr float pitchLimit = 89.8f;
 
     Camera(float x, float y, float z, float yaw, float pitch);
 

@@ -13,12 +13,17 @@ namespace {
 constexpr float flightStepDistance = 1.5f;  // scene units per tick and axis
 constexpr float lookSteerRate = 0.05f;      // steering gain while input runs the camera
 constexpr double lookPixelsPerDegree = 5.0; // one pixel turns the view 0.2 degrees
-constexpr float pitchLimit = 89.8f;         // degrees; steeper looks are refused
 constexpr float sizeStep = 0.5f;            // per tick while [ or ] is held
 constexpr float minimumSize = 0.1f;
 } // namespace
 
 InputController* theInputController = nullptr;
+
+void setTint(SceneObject* object, const ObjectTint& tint) {
+    object->red = tint.red;
+    object->green = tint.green;
+    object->blue = tint.blue;
+}
 
 void moveCamera(ViewContext* view, int code, float distance) {
     Camera* camera = view->camera;
@@ -95,7 +100,7 @@ void InputController::updateLook() {
         camera->turnYaw(static_cast<float>(lookDeltaX / lookPixelsPerDegree));
         float candidate = camera->pitch + static_cast<float>(-lookDeltaY / lookPixelsPerDegree);
         // Refused rather than clamped: a look past the pole keeps the old pitch.
-        if (std::fabs(candidate) <= pitchLimit)
+        if (std::fabs(candidate) <= Camera::pitchLimit)
             camera->pitch = candidate;
         lookDeltaX = 0;
         lookDeltaY = 0;
@@ -142,9 +147,7 @@ void InputController::collectPicks() {
     while (hit != nullptr) {
         // The set answers "already selected?" without searching the list.
         if (selected.insert(hit).second) {
-            hit->red = 1.0f;
-            hit->green = 0.0f;
-            hit->blue = 0.0f;
+            setTint(hit, selectedTint);
             selection.push_back(hit);
         }
         hit = world->takePickedObject();

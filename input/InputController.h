@@ -23,6 +23,15 @@ constexpr int moveCodeStrafeRight = 3;
 constexpr int moveCodeForward = 4;
 constexpr int moveCodeBackward = 5;
 
+// Current colours that input gives an object; each frame draws it half-way
+// between its base colour and this one.
+struct ObjectTint {
+    float red, green, blue;
+};
+constexpr ObjectTint selectedTint{1.0f, 0.0f, 0.0f};
+constexpr ObjectTint draggedTint{1.0f, 0.5f, 0.5f};
+void setTint(SceneObject* object, const ObjectTint& tint);
+
 // Calls the camera move that `code` names with `distance` scene units.
 void moveCamera(ViewContext* view, int code, float distance);
 
@@ -79,6 +88,10 @@ public:
     void onSpecialKeyUp(int key, int x, int y);
 
 private:
+    // the steps of onMouseButton
+    void dragButton(int button, int state, int x, int y);
+    void selectButton(int state, int x, int y);
+    void lookButton(int state, int x, int y);
     // Members of `selection`, beside it, so collecting a pick stays linear in
     // its hits.
     std::unordered_set<SceneObject*> selected;

@@ -21,84 +21,94 @@ const char* const cursorName = "cursor";
 const char* const bandName = "select";
 } // namespace
 
+// Three independent uses of the buttons, each looking at the event alone: a
+// CTRL + left press grabs the selection, a plain left press and release pick,
+// the right button looks around.
 void InputController::onMouseButton(int button, int state, int x, int y) {
-    World* world = view->world;
-
-    if (dragEnabled) {
-        int modifiers = toolkitModifiers();
-        if (modifiers == exactlyCtrl && state == GLUT_DOWN) {
-            if (button == GLUT_LEFT_BUTTON) {
-                for (SceneObject* object : selection) {
-                    object->grabWinX = x;
-                    object->grabWinY = toolkitToGlRow(y);
-                    object->dragStartX = object->x;
-                    object->dragStartZ = object->z;
-                    object->grabPending = true;
-                    object->red = 1.0f;
-                    object->green = 0.5f;
-                    object->blue = 0.5f;
-                }
-                dragX = x;
-                dragY = y;
-                dragging = true;
-            }
-        } else if (state == GLUT_UP && dragging) {
-            // Any button ends a drag; the tick clears the objects' drag flags.
-            for (SceneObject* object : selection) {
-                object->red = 1.0f;
-                object->green = 0.0f;
-                object->blue = 0.0f;
-            }
-            dragging = false;
-        }
-    }
-
-    if (selectionEnabled && button == GLUT_LEFT_BUTTON && toolkitModifiers() != exactlyCtrl) {
-        if (state == GLUT_DOWN) {
-            bandActive = true;
-            pressX = x;
-            pressY = y;
-        } else if (state == GLUT_UP) {
-            // Wide enough that no pair of int positions can overflow it.
-            std::int64_t dx = static_cast<std::int64_t>(x) - pressX;
-            std::int64_t dy = static_cast<std::int64_t>(y) - pressY;
-            float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-            if (distance < static_cast<float>(clickThreshold)) {
-                world->pickX = x;
-                world->pickY = y;
-                world->pickSize = 1;
-                world->pickRubberBand = false;
-            } else {
-                world->pickX = pressX;
-                world->pickY = pressY;
-                world->pickX2 = x;
-                world->pickY2 = y;
-                world->pickRubberBand = true;
-            }
-            world->pickRequested = true;
-            world->removeSelectionRect(bandName);
-            awaitingPick = true;
-            bandActive = false;
-        }
-    }
-
+    if (dragEnabled)
+        dragButton(button, state, x, y);
+    if (selectionEnabled && button == GLUT_LEFT_BUTTON && toolkitModifiers() != exactlyCtrl)
+        selectButton(state, x, y);
     // Modifiers are not looked at: CTRL + right still looks around.
-    if (mouseLookEnabled && button == GLUT_RIGHT_BUTTON) {
-        if (state == GLUT_DOWN) {
-            lookPressX = x;
-            lookPressY = y;
-            lookRefX = windowWidth / 2;
-            lookRefY = windowHeight / 2;
-            toolkitWarpPointer(lookRefX, lookRefY);
-            toolkitSetCursor(GLUT_CURSOR_NONE);
-            lookActive = true;
-        } else if (state == GLUT_UP) {
-            lookDeltaX = 0;
-            lookDeltaY = 0;
-            lookActive = false;
-            toolkitWarpPointer(lookPressX, lookPressY);
-            toolkitSetCursor(GLUT_CURSOR_INHERIT);
+    if (mouseLookEnabled && button == GLUT_RIGHT_BUTTON)
+        lookButton(state, x, y);
+}
+
+// CTRL + left press grabs every selected object at the pointer; any release
+// ends the drag, and the tick clears the objects' drag flags.
+void InputController::dragButton(int button, int state, int x, int y) {
+    if (toolkitModifiers() == exactlyCtrl && state == GLUT_DOWN) {
+        if (button != GLUT_LEFT_BUTTON)
+            return;
+        for (SceneObject* object : selection) {
+            object->grabWinX = x;
+            object->grabWinY = toolkitToGlRow(y);
+            object->dragStartX = object->x;
+            object->dragStartZ = object->z;
+            object->grabPending = true;
+            setTint(object, draggedTint);
         }
+        dragX = x;
+        dragY = y;
+        dragging = true;
+    } else if (state == GLUT_UP && dragging) {
+        for (SceneObject* object : selection)
+            setTint(object, selectedTint);
+        dragging = false;
+    }
+}
+
+// The press anchors a possible rubber band; the release asks the next frame
+// for a click's pick or, past the click threshold, a band's.
+void InputController::selectButton(int state, int x, int y) {
+    World* world = view->world;
+    if (state == GLUT_DOWN) {
+        bandActive = true;
+        pressX = x;
+        pressY = y;
+        return;
+    }
+    if (state != GLUT_UP)
+        return;
+    // Wide enough that no pair of int positions can overflow it.
+    std::int64_t dx = static_cast<std::int64_t>(x) - pressX;
+    std::int64_t dy = static_cast<std::int64_t>(y) - pressY;
+    float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    if (distance < static_cast<float>(clickThreshold)) {
+        world->pickX = x;
+        world->pickY = y;
+        world->pickSize = 1;
+        world->pickRubberBand = false;
+    } else {
+        world->pickX = pressX;
+        world->pickY = pressY;
+        world->pickX2 = x;
+        world->pickY2 = y;
+        world->pickRubberBand = true;
+    }
+    world->pickRequested = true;
+    world->removeSelectionRect(bandName);
+    awaitingPick = true;
+    bandActive = false;
+}
+
+// The press hides the pointer at the window's centre, from which the tick
+// measures each turn; the release puts it back where it went down.
+void InputController::lookButton(int state, int x, int y) {
+    if (state == GLUT_DOWN) {
+        lookPressX = x;
+        lookPressY = y;
+        lookRefX = windowWidth / 2;
+        lookRefY = windowHeight / 2;
+        toolkitWarpPointer(lookRefX, lookRefY);
+        toolkitSetCursor(GLUT_CURSOR_NONE);
+        lookActive = true;
+    } else if (state == GLUT_UP) {
+        lookDeltaX = 0;
+        lookDeltaY = 0;
+        lookActive = false;
+        toolkitWarpPointer(lookPressX, lookPressY);
+        toolkitSetCursor(GLUT_CURSOR_INHERIT);
     }
 }
 

@@ -1,15 +1,19 @@
+// GL test support: the shared window, the fixtures and the readers declared
+// in GlTest.h.
 #include "tests/GlTest.h"
 
-#include "app/Application.h"
+#include "input/InputController.h"
 #include "menus/RadialMenu.h"
+#include "objects/SceneObject.h"
 #include "overlay/Overlay.h"
-#include "world/World.h"
 
 #include <GL/freeglut.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <vector>
+#include <set>
+#include <unordered_set>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Programs that load the GL driver run without the leak checker: it cannot
@@ -101,19 +105,6 @@ void GlTest::loadPerspective() {
     glLoadIdentity();
 }
 
-void GlTest::saveScreenshot(const std::string& path) {
-    std::vector<unsigned char> rgb(testWindowWidth * testWindowHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fprintf(f, "P6\n%d %d\n255\n", testWindowWidth, testWindowHeight);
-    for (int row = testWindowHeight - 1; row >= 0; --row)
-        std::fwrite(&rgb[row * testWindowWidth * 3], 1, testWindowWidth * 3, f);
-    std::fclose(f);
-}
-
 std::string GlTest::glErrors() {
     std::string errors;
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
@@ -135,6 +126,119 @@ std::string GlTest::glErrors() {
     return ::testing::AssertionSuccess();
 }
 
+BackBuffer::BackBuffer() : rgba(testWindowWidth * testWindowHeight * 4) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
+Rgba BackBuffer::at(int x, int y) const {
+    const unsigned char* p = &rgba[(y * testWindowWidth + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool BackBuffer::black(int x, int y) const {
+    const Rgba c = at(x, y);
+    return c[0] == 0 && c[1] == 0 && c[2] == 0;
+}
+
+PixelBox blackBox(const BackBuffer& buffer, int fromY, int toY) {
+    PixelBox box;
+    for (int y = fromY; y <= toY; ++y) {
+        for (int x = 0; x < testWindowWidth; ++x) {
+            if (buffer.black(x, y)) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+            }
+        }
+    }
+    return box;
+}
+
+FlightPose poseOf(const Camera& c) {
+    return {c.x, c.y, c.z, c.yaw, c.pitch};
+}
+
+void setPose(Camera& c, const FlightPose& p) {
+    c.x = p.x, c.y = p.y, c.z = p.z, c.yaw = p.yaw, c.pitch = p.pitch;
+}
+
+::testing::AssertionResult poseNear(const FlightPose& a, const FlightPose& e, float tolerance) {
+    const float av[5] = {a.x, a.y, a.z, a.yaw, a.pitch};
+    const float ev[5] = {e.x, e.y, e.z, e.yaw, e.pitch};
+    for (int i = 0; i < 5; ++i)
+        if (!(std::fabs(av[i] - ev[i]) <= tolerance))  // a NaN fails too
+            return ::testing::AssertionFailure()
+                   << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.yaw << ", " << a.pitch
+                   << ") is not within " << tolerance << " of (" << e.x << ", " << e.y << ", "
+                   << e.z << ", " << e.yaw << ", " << e.pitch << ")";
+    return ::testing::AssertionSuccess();
+}
+
+void releaseWorld(World* world, const std::vector<SceneObject*>& alsoMade) {
+    std::unordered_set<SceneObject*> objects(world->objects.begin(), world->objects.end());
+    objects.insert(alsoMade.begin(), alsoMade.end());
+    std::set<GLuint> documentTextures;
+    for (SceneObject* object : objects) {
+        if (object->shape == SceneObject::texturedSquare && object->texture != 0)
+            documentTextures.insert(object->texture);
+        glDeleteLists(object->markerList, 1);
+        delete object;
+    }
+    for (GLuint texture : documentTextures)
+        glDeleteTextures(1, &texture);
+    for (Bookmark* bookmark : world->bookmarks)
+        delete bookmark;
+    for (OverlayCursor* cursor : world->cursors)
+        delete cursor;
+    for (SelectionRect* rect : world->selectionRects)
+        delete rect;
+    for (RadialMenu* menu : world->menus)
+        delete menu;
+    delete world;
+}
+
+void WorldTest::SetUp() {
+    GlTest::SetUp();
+    world = new World(&camera);
+}
+
+void WorldTest::TearDown() {
+    releaseWorld(world, made);
+    world = nullptr;
+    made.clear();
+    GlTest::TearDown();
+}
+
+namespace {
+void unlistObjects(World* world, std::vector<SceneObject*>& made) {
+    made.insert(made.end(), world->objects.begin(), world->objects.end());
+    world->objects.clear();
+}
+
+SceneObject* newCube(float x, float y, float z, Camera* camera, std::vector<SceneObject*>& made) {
+    SceneObject* cube = new SceneObject(x, y, z);
+    cube->camera = camera;
+    made.push_back(cube);
+    return cube;
+}
+} // namespace
+
+void WorldTest::removeStartObjects() {
+    unlistObjects(world, made);
+}
+
+SceneObject* WorldTest::makeCube(float x, float y, float z) {
+    return newCube(x, y, z, &camera, made);
+}
+
+SceneObject* WorldTest::addCube(float x, float y, float z) {
+    SceneObject* cube = makeCube(x, y, z);
+    world->addObject(cube);
+    return cube;
+}
+
 void startTestApplication(Application& app) {
     app.screenWidth = testWindowWidth;
     app.screenHeight = testWindowHeight;
@@ -143,19 +247,42 @@ void startTestApplication(Application& app) {
     silenceCallbacks();
 }
 
-void releaseWorldRecords(World& world) {
-    for (Bookmark* bookmark : world.bookmarks)
-        delete bookmark;
-    for (OverlayCursor* cursor : world.cursors)
-        delete cursor;
-    for (SelectionRect* rect : world.selectionRects)
-        delete rect;
-    for (RadialMenu* menu : world.menus)
-        delete menu;
-    world.bookmarks.clear();
-    world.cursors.clear();
-    world.selectionRects.clear();
-    world.menus.clear();
+void releaseTestApplication(Application& app, const std::vector<SceneObject*>& alsoMade) {
+    if (theInputController == app.input)
+        theInputController = nullptr;
+    if (theApplication == &app)
+        theApplication = nullptr;
+    releaseWorld(app.world, alsoMade);
+    delete app.input;
+    delete app.viewContext;
+    delete app.lights;
+    delete app.camera;
+    app.world = nullptr;
+    app.input = nullptr;
+    app.viewContext = nullptr;
+    app.lights = nullptr;
+    app.camera = nullptr;
+}
+
+void ApplicationTest::SetUp() {
+    GlTest::SetUp();
+    startTestApplication(app);
+}
+
+void ApplicationTest::TearDown() {
+    releaseTestApplication(app, made);
+    made.clear();
+    GlTest::TearDown();
+}
+
+void ApplicationTest::removeStartObjects() {
+    unlistObjects(app.world, made);
+}
+
+SceneObject* ApplicationTest::addCube(float x, float y, float z) {
+    SceneObject* cube = newCube(x, y, z, app.camera, made);
+    app.world->addObject(cube);
+    return cube;
 }
 
 std::string makeTempDir() {

@@ -1,9 +1,14 @@
 // GL test support: every GL test runs in one real GLUT window on the real
 // GL (Mesa under Xvfb), with the toolkit layer answering from a fake the
-// test controls.
+// test controls. Here too: the one world fixture and the one application
+// fixture with the one routine that releases what they built, the camera
+// pose helpers, and the back-buffer readers the overlay and menu tests share.
 #pragma once
 
+#include "app/Application.h"
+#include "camera/Camera.h"
 #include "tests/ToolkitFake.h"
+#include "world/World.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -12,15 +17,16 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-class Application;
-class World;
+class SceneObject;
 
 // Size of the test window, in pixels.
 constexpr int testWindowWidth = 800;
 constexpr int testWindowHeight = 600;
 
 using Rgba = std::array<int, 4>;  // 0..255 per channel
+constexpr Rgba white = {255, 255, 255, 255};  // the clear colour
 
 // GL state that every drawing routine must leave as it found it.
 struct GlStateSnapshot {
@@ -46,14 +52,96 @@ protected:
     Rgba pixel(int x, int y);
     // Sets the perspective of the application for the window size.
     void loadPerspective();
-    // Writes the back buffer as a PNG-convertible PPM, for looking at.
-    void saveScreenshot(const std::string& path);
     // GL errors since the last call, as text ("" when none).
     std::string glErrors();
 };
 
 // Near-equality of colours: every channel within `tolerance`.
 ::testing::AssertionResult colourNear(const Rgba& actual, const Rgba& expected, int tolerance);
+
+// ---- the back buffer ------------------------------------------------------
+
+// The back buffer read once, row 0 at the bottom.
+class BackBuffer {
+public:
+    BackBuffer();
+    Rgba at(int x, int y) const;
+    bool black(int x, int y) const;  // red, green and blue all 0
+
+private:
+    std::vector<unsigned char> rgba;
+};
+
+// A bounding box of pixels, GL window coordinates; empty until one is added.
+struct PixelBox {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    bool empty() const { return maxX < 0; }
+};
+
+// Bounding box of the black pixels in rows fromY..toY.
+PixelBox blackBox(const BackBuffer& buffer, int fromY = 0, int toY = testWindowHeight - 1);
+
+// ---- camera poses ---------------------------------------------------------
+
+FlightPose poseOf(const Camera& camera);
+void setPose(Camera& camera, const FlightPose& pose);
+// Every component of the pose within `tolerance`; 0 asks for exact equality.
+::testing::AssertionResult poseNear(const FlightPose& actual, const FlightPose& expected,
+                                    float tolerance);
+
+// ---- worlds and applications ----------------------------------------------
+
+// Frees a World as the program never does (its long-lived objects are not
+// released by design), so that each test leaves nothing behind for the next
+// or for the sanitizer run: every scene object it lists or `alsoMade` names,
+// once, with its marker list and the document texture the start objects
+// share; the records it owns or made (bookmarks, cursors, rectangles,
+// menus); and the World itself.
+void releaseWorld(World* world, const std::vector<SceneObject*>& alsoMade = {});
+
+// Fixture: GlTest with a World seen by a camera at the start-up pose, built
+// after the GL baseline is set and released before the GL error check.
+class WorldTest : public GlTest {
+protected:
+    // start-up pose; field of view and steer rate as the constructor sets them
+    Camera camera{0.0f, 20.0f, 0.0f, 0.0f, -30.0f};
+    World* world = nullptr;
+    std::vector<SceneObject*> made;  // freed with the world, listed or not
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Empties the object list of the thousand start objects.
+    void removeStartObjects();
+    // A size-3 cube seen by `camera`, not listed.
+    SceneObject* makeCube(float x, float y, float z);
+    // A cube as makeCube makes it, appended to the object list.
+    SceneObject* addCube(float x, float y, float z);
+};
+
+// Builds the application's long-lived objects as start-up does, for the test
+// window, without creating a window or entering the main loop.
+void startTestApplication(Application& app);
+
+// Frees what startTestApplication built, the world by releaseWorld.
+void releaseTestApplication(Application& app, const std::vector<SceneObject*>& alsoMade = {});
+
+// Fixture: GlTest with a whole application as start-up builds it, released
+// at the end.
+class ApplicationTest : public GlTest {
+protected:
+    Application app;
+    std::vector<SceneObject*> made;  // freed with the world, listed or not
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // As WorldTest's, for the application's world and camera.
+    void removeStartObjects();
+    SceneObject* addCube(float x, float y, float z);
+};
+
+// ---- other ------------------------------------------------------------------
 
 // Captures what the code under test writes to standard output.
 class CoutCapture {
@@ -68,14 +156,6 @@ private:
     std::ostringstream text;
     std::streambuf* old;
 };
-
-// Builds the application's long-lived objects as start-up does, for the test
-// window, without creating a window or entering the main loop.
-void startTestApplication(Application& app);
-
-// Frees the records a World owns or made (bookmarks, cursors, rectangles,
-// menus), which the program never frees; the scene objects stay the caller's.
-void releaseWorldRecords(World& world);
 
 // A fresh temporary folder for fixture files.
 std::string makeTempDir();

@@ -95,16 +95,8 @@ TEST(UpdateFps, FrameCountWraps) {
     theToolkitFake = nullptr;
 }
 
-// A whole application as start-up builds it, without the window creation and
-// the main loop.
-class ApplicationTest : public GlTest {
-protected:
-    Application app;
-    void SetUp() override {
-        GlTest::SetUp();
-        startTestApplication(app);
-    }
-};
+// ApplicationTest (GlTest.h): a whole application as start-up builds it,
+// without the window creation and the main loop.
 
 TEST_F(ApplicationTest, CreatesTheStartUpCameraAndWorld) {
     EXPECT_EQ(app.camera->x, 0.0f);

@@ -6,18 +6,14 @@
 
 namespace {
 
-struct Pose {
-    float x, y, z, yaw, pitch;
-};
-
 enum class Move { Forward, Backward, Left, Right, Turn };
 
 struct MoveCase {
     const char* what;
-    Pose start;
+    FlightPose start;
     Move move;
     float amount;
-    Pose expected;
+    FlightPose expected;
 };
 
 void perform(Camera& c, Move move, float amount) {
@@ -64,11 +60,7 @@ TEST(CameraMoves, Table) {
         SCOPED_TRACE(c.what);
         Camera camera(c.start.x, c.start.y, c.start.z, c.start.yaw, c.start.pitch);
         perform(camera, c.move, c.amount);
-        EXPECT_NEAR(camera.x, c.expected.x, 1e-4);
-        EXPECT_NEAR(camera.y, c.expected.y, 1e-4);
-        EXPECT_NEAR(camera.z, c.expected.z, 1e-4);
-        EXPECT_NEAR(camera.yaw, c.expected.yaw, 1e-4);
-        EXPECT_NEAR(camera.pitch, c.expected.pitch, 1e-4);
+        EXPECT_TRUE(poseNear(poseOf(camera), c.expected, 1e-4f));
     }
 }
 
@@ -95,48 +87,37 @@ TEST(CameraConstruction, DefaultsAndClampedStart) {
 
 class CameraSteer : public GlTest {};
 
-TEST_F(CameraSteer, AtTheCentreNothingChanges) {
-    fake.windowWidth = 1024;
-    fake.windowHeight = 768;
-    Camera camera(0, 20, 0, 12, -30);
-    camera.fieldOfView = 45;
-    camera.steerRate = 0.05f;
-    EXPECT_TRUE(camera.steerToward(512, 384));
-    EXPECT_FLOAT_EQ(camera.yaw, 12.0f);
-    EXPECT_FLOAT_EQ(camera.pitch, -30.0f);
-}
-
-TEST_F(CameraSteer, TopEdgeNearTheLimitKeepsPitchButTurns) {
-    fake.windowWidth = 1024;
-    fake.windowHeight = 768;
-    Camera camera(0, 20, 0, 0, 88);
-    camera.fieldOfView = 45;
-    camera.steerRate = 0.05f;
-    EXPECT_TRUE(camera.steerToward(1024, 0));
-    EXPECT_FLOAT_EQ(camera.pitch, 88.0f);  // 90.25 refused, not clamped
-    EXPECT_NEAR(camera.yaw, 45.0f * 768 / 1024 * 0.05f, 1e-5);
-}
-
-TEST_F(CameraSteer, RightEdgeAndTopEdgeGains) {
-    fake.windowWidth = 1920;
-    fake.windowHeight = 1080;
-    Camera camera(0, 20, 0, 0, 0);
-    camera.fieldOfView = 45;
-    camera.steerRate = 0.05f;
-    camera.steerToward(1920, 0);
-    EXPECT_NEAR(camera.yaw, 1.265625f, 1e-5);
-    EXPECT_NEAR(camera.pitch, 2.25f, 1e-5);
-}
-
-TEST_F(CameraSteer, ZeroFieldOfViewOrCollapsedWindowDoesNothing) {
-    Camera camera(0, 20, 0, 5, -30);
-    camera.steerRate = 0.05f;
-    EXPECT_FALSE(camera.steerToward(0, 0));
-    camera.fieldOfView = 45;
-    fake.windowHeight = 0;
-    EXPECT_FALSE(camera.steerToward(0, 0));
-    EXPECT_EQ(camera.yaw, 5.0f);
-    EXPECT_EQ(camera.pitch, -30.0f);
+// The gain: a pointer at the window's edge turns by the field of view times
+// the steer rate, the horizontal turn scaled by height / width.
+TEST_F(CameraSteer, TurnsTowardThePointerInProportionToItsDistanceFromTheCentre) {
+    const struct {
+        const char* what;
+        int windowWidth, windowHeight;
+        float fieldOfView;
+        float yaw, pitch;        // at the start
+        int pointerX, pointerY;  // toolkit pixels, y down
+        bool steered;
+        float expectedYaw, expectedPitch;
+    } cases[] = {
+        {"at the centre nothing changes", 1024, 768, 45, 12, -30, 512, 384, true, 12, -30},
+        {"top right corner: 45 * 0.05 up, 45 * 1080 / 1920 * 0.05 right", 1920, 1080, 45, 0, 0,
+         1920, 0, true, 1.265625f, 2.25f},
+        {"near the limit the pitch step to 90.25 is refused, not clamped, and the yaw turns",
+         1024, 768, 45, 0, 88, 1024, 0, true, 1.6875f, 88},
+        {"a zero field of view does nothing", 1024, 768, 0, 5, -30, 0, 0, false, 5, -30},
+        {"a collapsed window does nothing", 1024, 0, 45, 5, -30, 0, 0, false, 5, -30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.windowWidth = c.windowWidth;
+        fake.windowHeight = c.windowHeight;
+        Camera camera(0, 20, 0, c.yaw, c.pitch);
+        camera.fieldOfView = c.fieldOfView;
+        camera.steerRate = 0.05f;
+        EXPECT_EQ(camera.steerToward(c.pointerX, c.pointerY), c.steered);
+        EXPECT_NEAR(camera.yaw, c.expectedYaw, 1e-5);
+        EXPECT_NEAR(camera.pitch, c.expectedPitch, 1e-5);
+    }
 }
 
 class CameraApply : public GlTest {};

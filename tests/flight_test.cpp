@@ -5,52 +5,18 @@
 #include "tests/GlTest.h"
 #include "world/World.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
 
-struct Pose {
-    float x, y, z, yaw, pitch;
-};
-
-Pose poseOf(const Camera& c) { return {c.x, c.y, c.z, c.yaw, c.pitch}; }
-
-void setPose(Camera& c, const Pose& p) {
-    c.x = p.x, c.y = p.y, c.z = p.z, c.yaw = p.yaw, c.pitch = p.pitch;
-}
-
-::testing::AssertionResult poseNear(const Pose& a, const Pose& e, float tolerance) {
-    const float av[5] = {a.x, a.y, a.z, a.yaw, a.pitch};
-    const float ev[5] = {e.x, e.y, e.z, e.yaw, e.pitch};
-    for (int i = 0; i < 5; ++i)
-        if (!(std::fabs(av[i] - ev[i]) <= tolerance))
-            return ::testing::AssertionFailure()
-                   << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.yaw << ", " << a.pitch
-                   << ") is not (" << e.x << ", " << e.y << ", " << e.z << ", " << e.yaw << ", "
-                   << e.pitch << ")";
-    return ::testing::AssertionSuccess();
-}
-
-class Flights : public GlTest {
+// The fixture's world with an object to fly to, not listed.
+class Flights : public WorldTest {
 protected:
-    Camera camera{0, 20, 0, 0, -30};
-    World* world = nullptr;
     SceneObject* target = nullptr;
 
     void SetUp() override {
-        GlTest::SetUp();
-        world = new World(&camera);  // needs the GL context
-        target = new SceneObject(100, 10, 50);  // size 3
-    }
-    void TearDown() override {
-        for (SceneObject* o : world->objects)
-            delete o;
-        for (Bookmark* b : world->bookmarks)
-            delete b;
-        delete world;
-        delete target;
-        GlTest::TearDown();
+        WorldTest::SetUp();
+        target = makeCube(100, 10, 50);  // size 3
     }
 };
 
@@ -58,15 +24,15 @@ enum class Start { Recall, FlyTo };
 
 struct FlightCase {
     const char* what;
-    Pose stored;         // stored into slot 4 first, unless `stored` is false
+    FlightPose stored;   // stored into slot 4 first, unless `store` is false
     bool store;
-    Pose start;          // the camera when the flight is requested
+    FlightPose start;    // the camera when the flight is requested
     Start how;
     unsigned slot;
     float speed;
     int steps;           // 0: no flight starts
-    Pose difference;     // covered in `steps` equal parts, the last one exact
-    Pose landing;
+    FlightPose difference;  // covered in `steps` equal parts, the last one exact
+    FlightPose landing;
 };
 
 const float huge = std::numeric_limits<float>::max();
@@ -131,8 +97,8 @@ TEST_F(Flights, FlightsTakeTheirStepCountInEqualFramesAndLandExactly) {
         const int n = c.steps;
         for (int frame = 1; frame < n; ++frame) {
             world->stepFlight();
-            const Pose& d = c.difference;
-            Pose expected = {c.start.x + d.x * frame / n, c.start.y + d.y * frame / n,
+            const FlightPose& d = c.difference;
+            FlightPose expected = {c.start.x + d.x * frame / n, c.start.y + d.y * frame / n,
                              c.start.z + d.z * frame / n, c.start.yaw + d.yaw * frame / n,
                              c.start.pitch + d.pitch * frame / n};
             EXPECT_TRUE(poseNear(poseOf(camera), expected, 0.001f)) << "frame " << frame;

@@ -387,14 +387,13 @@ struct Reach {
 
 } // namespace
 
-class FuzzTest : public GlTest, public ::testing::WithParamInterface<int> {
+class FuzzTest : public ApplicationTest, public ::testing::WithParamInterface<int> {
 protected:
     // The long-lived scenery textures, loaded once for the whole program
     // like the application loads them once for its life.
     static bool sceneryLoaded;
     static GLuint scenery[7];
 
-    Application app;
     // Every object that was ever in the world, with what the checks mark on
     // it; the marks spare the checks a set of their own per step.
     struct Known {
@@ -415,8 +414,7 @@ protected:
     Reach reach;
 
     void SetUp() override {
-        GlTest::SetUp();
-        startTestApplication(app);
+        ApplicationTest::SetUp();
         World* world = app.world;
         if (!sceneryLoaded) {
             world->loadTextures();
@@ -436,37 +434,20 @@ protected:
         theInputController = app.input;
         noteNewObjects();
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        const Camera* camera = app.camera;
-        startPose = {camera->x, camera->y, camera->z, camera->yaw, camera->pitch};
+        startPose = poseOf(*app.camera);
     }
 
-    // The application never frees what it builds; the test does, so a long
-    // run of many seeds stays flat in memory.
+    // Every object that was ever in the world goes with the application, so
+    // a long run of many seeds stays flat in memory.
     void TearDown() override {
-        World* world = app.world;
-        std::set<GLuint> documentTextures;
-        for (auto& [object, marks] : known) {
-            if (object->shape == SceneObject::texturedSquare)
-                documentTextures.insert(object->texture);
-            glDeleteLists(object->markerList, 1);
-            delete object;
-        }
-        for (GLuint texture : documentTextures)
-            glDeleteTextures(1, &texture);
-        releaseWorldRecords(*world);
-        delete app.input;
-        delete app.viewContext;
-        delete app.lights;
-        delete app.world;
-        delete app.camera;
-        theApplication = nullptr;
-        theInputController = nullptr;
+        for (const auto& entry : known)
+            made.push_back(entry.first);
         // Back to the window the other tests expect.
         fake.windowWidth = testWindowWidth;
         fake.windowHeight = testWindowHeight;
         glViewport(0, 0, testWindowWidth, testWindowHeight);
         glDisable(GL_LIGHTING);
-        GlTest::TearDown();
+        ApplicationTest::TearDown();
     }
 
     void noteNewObjects() {
@@ -563,12 +544,7 @@ protected:
             // Landed: no flight goes on from here.
             world->flightActive = false;
             world->flightStepsLeft = 0;
-            Camera* camera = app.camera;
-            camera->x = startPose.x;
-            camera->y = startPose.y;
-            camera->z = startPose.z;
-            camera->yaw = startPose.yaw;
-            camera->pitch = startPose.pitch;
+            setPose(*app.camera, startPose);
             break;
         }
         case Kind::Frame: {

@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -45,43 +44,16 @@ void expectBaseColour(const SceneObject* o) {
 }
 } // namespace
 
-class InputTest : public GlTest {
+class InputTest : public WorldTest {
 protected:
-    Camera camera{0.0f, 20.0f, 0.0f, 0.0f, -30.0f};
-    std::unique_ptr<World> world;
     ViewContext view{};
     std::unique_ptr<InputController> input;
 
-    std::vector<SceneObject*> cubes;  // every cube a test adds, deleted or not
-
     void SetUp() override {
-        GlTest::SetUp();
-        world = std::make_unique<World>(&camera);
-        // The tests add the few objects they need.
-        for (SceneObject* object : world->objects)
-            delete object;
-        world->objects.clear();
-        view = {world.get(), &camera};
+        WorldTest::SetUp();
+        removeStartObjects();  // the tests add the few objects they need
+        view = {world, &camera};
         input = std::make_unique<InputController>(&view);
-    }
-
-    // The world never frees what it holds; the test does, so that the leak
-    // checker sees only real leaks.
-    void TearDown() override {
-        std::unordered_set<SceneObject*> objects(cubes.begin(), cubes.end());
-        objects.insert(world->objects.begin(), world->objects.end());
-        for (SceneObject* object : objects)
-            delete object;
-        releaseWorldRecords(*world);
-        GlTest::TearDown();
-    }
-
-    SceneObject* addCube(float x, float y, float z) {
-        SceneObject* cube = new SceneObject(x, y, z);
-        cube->camera = &camera;
-        world->addObject(cube);
-        cubes.push_back(cube);
-        return cube;
     }
 
     // Selects through the pick queue, as a served pick leaves it.
@@ -96,13 +68,6 @@ protected:
     void click(int button, int x, int y) {
         input->onMouseButton(button, GLUT_DOWN, x, y);
         input->onMouseButton(button, GLUT_UP, x, y);
-    }
-
-    // The view as Application::display sets it up before World::render.
-    void renderFrame() {
-        loadPerspective();
-        camera.apply();
-        world->render();
     }
 };
 
@@ -128,49 +93,37 @@ TEST_F(InputTest, ConstructionTakesTheWindowSizeAndStartsIdle) {
 }
 
 TEST_F(InputTest, MoveCameraCodesNameTheFourMoves) {
+    // 2.5 units from the origin at yaw 30, pitch -30: forward is
+    // (cos 30 cos 30, sin -30, sin 30 cos 30), right is level at yaw 120.
     const struct {
         int code;
-        bool (Camera::*move)(float);
-    } cases[] = {{moveCodeStrafeLeft, &Camera::strafeLeft},
-                 {moveCodeStrafeRight, &Camera::strafeRight},
-                 {moveCodeForward, &Camera::moveForward},
-                 {moveCodeBackward, &Camera::moveBackward}};
+        float x, y, z;
+    } cases[] = {{moveCodeStrafeLeft, 1.25f, 20.0f, -2.1650635f},
+                 {moveCodeStrafeRight, -1.25f, 20.0f, 2.1650635f},
+                 {moveCodeForward, 1.875f, 18.75f, 1.0825318f},
+                 {moveCodeBackward, -1.875f, 21.25f, -1.0825318f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         camera = Camera(0.0f, 20.0f, 0.0f, 30.0f, -30.0f);
-        Camera expected = camera;
-        (expected.*c.move)(2.5f);
         moveCamera(&view, c.code, 2.5f);
-        EXPECT_EQ(camera.x, expected.x);
-        EXPECT_EQ(camera.y, expected.y);
-        EXPECT_EQ(camera.z, expected.z);
+        EXPECT_TRUE(poseNear(poseOf(camera), {c.x, c.y, c.z, 30.0f, -30.0f}, 1e-5f));
     }
 }
 
 TEST_F(InputTest, ArrowFlightMovesOnBothAxesInOneTick) {
     input->tick();
-    EXPECT_EQ(camera.x, 0.0f);
-    EXPECT_EQ(camera.y, 20.0f);
-    EXPECT_EQ(camera.z, 0.0f);
+    EXPECT_TRUE(poseNear(poseOf(camera), {0, 20, 0, 0, -30}, 0.0f));
 
-    Camera expected = camera;
-    expected.moveForward(1.5f);
-    expected.strafeRight(1.5f);
+    // 1.5 units a tick: forward along the view at pitch -30, right along +z
     input->onSpecialKeyDown(GLUT_KEY_UP, 0, 0);
     input->onSpecialKeyDown(GLUT_KEY_RIGHT, 0, 0);
     input->tick();
-    EXPECT_EQ(camera.x, expected.x);
-    EXPECT_EQ(camera.y, expected.y);
-    EXPECT_EQ(camera.z, expected.z);
+    EXPECT_TRUE(poseNear(poseOf(camera), {1.2990381f, 19.25f, 1.5f, 0, -30}, 1e-5f));
 
-    expected.moveBackward(1.5f);
-    expected.strafeLeft(1.5f);
     input->onSpecialKeyDown(GLUT_KEY_DOWN, 0, 0);
     input->onSpecialKeyDown(GLUT_KEY_LEFT, 0, 0);
     input->tick();
-    EXPECT_EQ(camera.x, expected.x);
-    EXPECT_EQ(camera.y, expected.y);
-    EXPECT_EQ(camera.z, expected.z);
+    EXPECT_TRUE(poseNear(poseOf(camera), {0, 20, 0, 0, -30}, 1e-5f));
 }
 
 TEST_F(InputTest, LookTickTurnsResetsAndWarpsToTheCentre) {
@@ -234,13 +187,11 @@ TEST_F(InputTest, SteeringTurnsTowardTheReferencePoint) {
     EXPECT_EQ(input->lookRefX, 700);
     EXPECT_EQ(input->lookRefY, 100);
 
-    Camera expected = camera;
-    expected.steerRate = 0.05f;
-    expected.steerToward(700, 100);
+    // At the tick's steer rate of 0.05 in the 800 x 600 window: up by
+    // 45 * (1 - 100 / 300) * 0.05, right by 45 * 600 / 800 * (700 / 400 - 1) * 0.05.
     input->tick();
-    EXPECT_EQ(camera.yaw, expected.yaw);
-    EXPECT_EQ(camera.pitch, expected.pitch);
-    EXPECT_GT(camera.yaw, 0.0f);
+    EXPECT_NEAR(camera.yaw, 1.265625f, 1e-5);
+    EXPECT_NEAR(camera.pitch, -28.5f, 1e-5);
 }
 
 TEST_F(InputTest, PassiveMotionWithoutSteeringOnlyMovesTheCursor) {
@@ -379,8 +330,9 @@ TEST_F(InputTest, GrowingAnUndersizedObjectStillHonoursTheFloor) {
 }
 
 TEST_F(InputTest, DeleteRemovesExactlyTheSelectionAndKeepsTheOrder) {
+    std::vector<SceneObject*> cubes;
     for (int i = 0; i < 6; ++i)
-        addCube(10.0f * i, 3, 0);
+        cubes.push_back(addCube(10.0f * i, 3, 0));
     selectByPick({cubes[4], cubes[1]});
     input->onKeyDown(127, 0, 0);
     EXPECT_TRUE(input->deleteRequested);
@@ -861,14 +813,26 @@ TEST_F(InputTest, SpaceFliesOnlyToASingleSelectedObject) {
 
 // ---- the whole road: gesture, frame, tick ----
 
-TEST_F(InputTest, AClickOnACubeSelectsItAfterTheNextFrameAndTick) {
+// The application's own input controller and frame, as the program runs them.
+class InputThroughTheFrame : public ApplicationTest {
+protected:
+    void click(int x, int y) {
+        app.input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
+        app.input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
+    }
+};
+
+TEST_F(InputThroughTheFrame, AClickOnACubeSelectsItAfterTheNextFrameAndTick) {
+    World* world = app.world;
+    InputController* input = app.input;
+    removeStartObjects();
     // With the start-up camera this cube sits under the window centre.
     SceneObject* cube = addCube(29.44486f, 3.0f, 0.0f);
     SceneObject* aside = addCube(29.44486f, 3.0f, 60.0f);
-    click(GLUT_LEFT_BUTTON, 400, 300);
+    click(400, 300);
     input->tick();
     EXPECT_TRUE(input->awaitingPick);  // not served yet
-    renderFrame();
+    app.composeFrame();
     EXPECT_FALSE(world->pickRequested);
     input->tick();
     EXPECT_FALSE(input->awaitingPick);
@@ -877,8 +841,8 @@ TEST_F(InputTest, AClickOnACubeSelectsItAfterTheNextFrameAndTick) {
     expectBaseColour(aside);
 
     // A click on empty sky empties the selection again.
-    click(GLUT_LEFT_BUTTON, 400, 20);
-    renderFrame();
+    click(400, 20);
+    app.composeFrame();
     input->tick();
     EXPECT_TRUE(input->selection.empty());
     expectBaseColour(cube);

@@ -14,32 +14,8 @@
 
 namespace {
 
-// The World lives as long as the process by design; one shared instance
-// keeps its scene objects reachable instead of building a thousand per test.
-World* sharedWorld() {
-    static World* world = new World(nullptr);
-    return world;
-}
-
-void clearMenus(World& world) {
-    while (!world.menus.empty())
-        world.removeMenu(world.menus.front()->title);
-}
-
-class Menu : public GlTest {
+class Menu : public WorldTest {
 protected:
-    World* world = nullptr;
-
-    void SetUp() override {
-        GlTest::SetUp();
-        world = sharedWorld();
-        clearMenus(*world);
-    }
-    void TearDown() override {
-        clearMenus(*world);
-        GlTest::TearDown();
-    }
-
     // A menu with items "0", "1", ... at toolkit position (x, y).
     std::unique_ptr<RadialMenu> menuWith(int count, int x, int y) {
         auto menu = std::make_unique<RadialMenu>("menu", x, y, nullptr);
@@ -105,32 +81,6 @@ const char* const demoLabels[] = {
 };
 const std::string longLabel = demoLabels[2];
 
-constexpr Rgba white = {255, 255, 255, 255};
-
-struct Box {
-    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
-    bool empty() const { return maxX < 0; }
-};
-
-Box blackBox() {
-    std::vector<unsigned char> rgba(testWindowWidth * testWindowHeight * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    Box box;
-    for (int y = 0; y < testWindowHeight; ++y) {
-        for (int x = 0; x < testWindowWidth; ++x) {
-            const unsigned char* p = &rgba[(y * testWindowWidth + x) * 4];
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
-                box.minX = std::min(box.minX, x);
-                box.maxX = std::max(box.maxX, x);
-                box.minY = std::min(box.minY, y);
-                box.maxY = std::max(box.maxY, y);
-            }
-        }
-    }
-    return box;
-}
-
 } // namespace
 
 // ---- model -----------------------------------------------------------------
@@ -158,26 +108,26 @@ TEST_F(Menu, ConstructionFlipsTheCentreAndSetsTheDefaults) {
 
 TEST_F(Menu, LayoutDependsOnlyOnTheItemCount) {
     fake.screenWidth = fake.screenHeight = 100000;  // no shifting in the way
-    const float fiveRing = static_cast<float>(160.0 / std::sin(std::acos(-1.0) / 5.0));
     struct Row {
         int count;
         float ringRadius, discRadius;
     };
+    // Five discs of 150 with 20 between neighbours: centres 320 apart, on a
+    // ring of 320 / (2 sin 36 degrees).
     const Row table[] = {
-        {1, 230, 150}, {2, 230, 150}, {3, 230, 150}, {4, 230, 150}, {5, fiveRing, 150},
+        {1, 230, 150}, {2, 230, 150}, {3, 230, 150}, {4, 230, 150}, {5, 272.20825f, 150},
         {6, 300, 139}, {7, 300, 119}, {8, 300, 104}, {9, 300, 92},  {10, 300, 82},
     };
     auto menu = menuWith(0, 50000, 50000);
     for (const Row& row : table) {
         SCOPED_TRACE(row.count);
         ASSERT_TRUE(menu->addItem(new MenuItem(std::to_string(row.count))));
-        EXPECT_EQ(menu->ringRadius, row.ringRadius);
+        EXPECT_FLOAT_EQ(menu->ringRadius, row.ringRadius);
         for (const MenuItem* item : menu->items)
             EXPECT_EQ(item->discRadius, row.discRadius);
         EXPECT_EQ(menu->items[0]->offsetX, 0.0f);
         EXPECT_EQ(menu->items[0]->offsetY, std::trunc(row.ringRadius));
     }
-    EXPECT_NEAR(fiveRing, 272.21f, 0.01f);
 }
 
 TEST_F(Menu, ItemsGoClockwiseFromTheTopInWholePixels) {
@@ -359,7 +309,7 @@ TEST_F(Menu, LabelIsCentredWithItsBaselineThroughTheItemCentre) {
     item.offsetX = 30.0f;
     item.offsetY = -20.0f;
     item.drawLabel(370.0f, 320.0f);  // item centre at (400, 300)
-    const Box box = blackBox();
+    const PixelBox box = blackBox(BackBuffer());
     ASSERT_FALSE(box.empty());
     const int width = bitmapLength("asdf");
     EXPECT_EQ(box.minY, 300);  // no descenders in "asdf"
@@ -373,7 +323,7 @@ TEST_F(Menu, LongLabelIsDrawnCutInsideItsDisc) {
     MenuItem item(longLabel);
     item.discRadius = 119.0f;
     item.drawLabel(400.0f, 300.0f);
-    const Box box = blackBox();
+    const PixelBox box = blackBox(BackBuffer());
     ASSERT_FALSE(box.empty());
     EXPECT_GT(box.maxX - box.minX, 150);  // most of the disc is used
     EXPECT_GE(box.minX, 400 - 119);
@@ -384,7 +334,7 @@ TEST_F(Menu, EmptyLabelDrawsNothing) {
     MenuItem item("");
     item.discRadius = 119.0f;
     item.drawLabel(400.0f, 300.0f);
-    EXPECT_TRUE(blackBox().empty());
+    EXPECT_TRUE(blackBox(BackBuffer()).empty());
 }
 
 TEST_F(Menu, DiscsSitAtTheirOffsetsFromTheShiftedCentre) {
@@ -424,6 +374,6 @@ TEST_F(Menu, NegativeDiscRadiusDrawsNothingAndChangesNoState) {
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_EQ(colour[1], 0.5f);
     item.drawLabel(400.0f, 300.0f);  // cut to nothing
-    EXPECT_TRUE(blackBox().empty());
+    EXPECT_TRUE(blackBox(BackBuffer()).empty());
     EXPECT_EQ(pixel(400, 300), white);
 }

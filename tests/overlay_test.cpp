@@ -7,91 +7,10 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
-namespace {
-
-// The World lives as long as the process by design; one shared instance
-// keeps its scene objects reachable instead of building a thousand per test.
-World* sharedWorld() {
-    static World* world = new World(nullptr);
-    return world;
-}
-
-// Empties the 2D layer the way its owner would: every record destroyed.
-void clearLayer(World& world) {
-    for (OverlayCursor* cursor : world.cursors)
-        delete cursor;
-    world.cursors.clear();
-    for (SelectionRect* rect : world.selectionRects)
-        delete rect;
-    world.selectionRects.clear();
-    while (!world.menus.empty())
-        world.removeMenu(world.menus.front()->title);
-    world.messageLines.assign(10, std::string());
-}
-
-class Overlay : public GlTest {
-protected:
-    World* world = nullptr;
-
-    void SetUp() override {
-        GlTest::SetUp();
-        world = sharedWorld();
-        clearLayer(*world);
-    }
-    void TearDown() override {
-        clearLayer(*world);
-        GlTest::TearDown();
-    }
-};
-
-// The back buffer as one block, row 0 at the bottom.
-class Frame {
-public:
-    Frame() : rgba(testWindowWidth * testWindowHeight * 4) {
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba.data());
-    }
-    Rgba at(int x, int y) const {
-        const unsigned char* p = &rgba[(y * testWindowWidth + x) * 4];
-        return {p[0], p[1], p[2], p[3]};
-    }
-    bool black(int x, int y) const {
-        Rgba c = at(x, y);
-        return c[0] == 0 && c[1] == 0 && c[2] == 0;
-    }
-
-private:
-    std::vector<unsigned char> rgba;
-};
-
-struct Box {
-    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
-    bool empty() const { return maxX < 0; }
-};
-
-// Bounding box of the black pixels with y in [fromY, toY].
-Box blackBox(const Frame& frame, int fromY, int toY) {
-    Box box;
-    for (int y = fromY; y <= toY; ++y) {
-        for (int x = 0; x < testWindowWidth; ++x) {
-            if (frame.black(x, y)) {
-                box.minX = std::min(box.minX, x);
-                box.maxX = std::max(box.maxX, x);
-                box.minY = std::min(box.minY, y);
-                box.maxY = std::max(box.maxY, y);
-            }
-        }
-    }
-    return box;
-}
-
-constexpr Rgba white = {255, 255, 255, 255};
-
-} // namespace
+using Overlay = WorldTest;
 
 // ---- model -----------------------------------------------------------------
 
@@ -206,7 +125,7 @@ TEST_F(Overlay, MessageLinesAboveNineAreIgnored) {
 
 TEST_F(Overlay, EmptyLayerDrawsNothing) {
     world->renderOverlays();
-    Frame frame;
+    BackBuffer frame;
     int changed = 0;
     for (int y = 0; y < testWindowHeight; ++y)
         for (int x = 0; x < testWindowWidth; ++x)
@@ -235,7 +154,7 @@ TEST_F(Overlay, CursorIsAnEighteenSidedDiscWithACornerBelowTheCentre) {
     const int cx = 400, cy = 300;
     world->setCursor(cx, testWindowHeight - cy, radius, 0, 0, 0, 1, "cursor");
     world->renderOverlays();
-    Frame frame;
+    BackBuffer frame;
 
     const double pi = std::acos(-1.0);
     const double apothem = radius * std::cos(pi / 18);
@@ -280,7 +199,7 @@ TEST_F(Overlay, ColourComponentsAreLimitedButAlphaIsNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         glClear(GL_COLOR_BUFFER_BIT);
-        clearLayer(*world);
+        // the same names: each case updates the two records in place
         world->setCursor(200, 300, 50, c.red, c.green, c.blue, c.alpha, "cursor");
         world->setSelectionRect(500, 250, 600, 350, c.red, c.green, c.blue, c.alpha, "select");
         world->renderOverlays();
@@ -357,7 +276,7 @@ TEST_F(Overlay, SceneGeometryNeverHidesTheLayer) {
     world->renderOverlays();
     EXPECT_TRUE(colourNear(pixel(150, testWindowHeight - 150), {0, 0, 255, 255}, 0));
     EXPECT_TRUE(colourNear(pixel(400, 300), {255, 0, 0, 255}, 0));
-    EXPECT_FALSE(blackBox(Frame(), testWindowHeight - 35, testWindowHeight - 20).empty());
+    EXPECT_FALSE(blackBox(BackBuffer(), testWindowHeight - 35, testWindowHeight - 20).empty());
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
 
@@ -365,11 +284,11 @@ TEST_F(Overlay, MessageLinesStandOnTheirBaselines) {
     world->setMessage(0, "HHHH");
     world->setMessage(9, "HHHH");
     world->renderOverlays();
-    Frame frame;
+    BackBuffer frame;
     const int first = testWindowHeight - 35, last = testWindowHeight - 215;
 
-    const Box top = blackBox(frame, first - 10, testWindowHeight - 1);
-    const Box bottom = blackBox(frame, last - 10, last + 30);
+    const PixelBox top = blackBox(frame, first - 10, testWindowHeight - 1);
+    const PixelBox bottom = blackBox(frame, last - 10, last + 30);
     ASSERT_FALSE(top.empty());
     ASSERT_FALSE(bottom.empty());
     // capitals rest on the baseline and start just right of x = 10
@@ -387,7 +306,7 @@ TEST_F(Overlay, MessageLinesStandOnTheirBaselines) {
 TEST_F(Overlay, TextStopsAtTheFirstNul) {
     world->setMessage(0, std::string("H\0HHHHHH", 8));
     world->renderOverlays();
-    const Box box = blackBox(Frame(), testWindowHeight - 45, testWindowHeight - 1);
+    const PixelBox box = blackBox(BackBuffer(), testWindowHeight - 45, testWindowHeight - 1);
     ASSERT_FALSE(box.empty());
     EXPECT_LT(box.maxX, 10 + glutBitmapWidth(GLUT_BITMAP_HELVETICA_18, 'H'));
 }

@@ -4,16 +4,11 @@
 #include "objects/SceneObject.h"
 #include "tests/GlTest.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
 
-struct Pose {
-    float x, y, z, yaw, pitch;
-};
-
-const Pose startUp = {0, 20, 0, 0, -30};
+const FlightPose startUp = {0, 20, 0, 0, -30};
 
 // 17 / tan(30 degrees): the eye 17 above (or below) the object's plane.
 constexpr double reach30 = 29.4449;
@@ -23,9 +18,8 @@ protected:
     Camera camera{0, 20, 0, 0, -30};
 
     // The frame's matrices for the camera: the perspective, then the view.
-    void aim(const Pose& pose) {
-        camera.x = pose.x, camera.y = pose.y, camera.z = pose.z;
-        camera.yaw = pose.yaw, camera.pitch = pose.pitch;
+    void aim(const FlightPose& pose) {
+        setPose(camera, pose);
         camera.fieldOfView = 45.0f;
         loadPerspective();
         camera.apply();
@@ -44,7 +38,7 @@ TEST_F(Projection, PlacementStoresTheWindowPointInGlCoordinates) {
 
 struct PlaceCase {
     const char* what;
-    Pose camera;
+    FlightPose camera;
     float objectY;
     float pointY;  // toolkit row of the window's centre column
     bool found;

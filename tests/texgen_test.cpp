@@ -1,3 +1,5 @@
+// The texture generator: sizes, repeatability, the sky box faces against the
+// quads the renderer draws them on, and seamless edges.
 #include "TextureGenerator.h"
 
 #include <gtest/gtest.h>
@@ -36,24 +38,10 @@ const SkyFace allFaces[skyFaceCount] = {SkyFace::PosX, SkyFace::PosY, SkyFace::P
                                         SkyFace::NegX, SkyFace::NegY, SkyFace::NegZ};
 const char* const faceNames[skyFaceCount] = {"posX", "posY", "posZ", "negX", "negY", "negZ"};
 
-// The sky box quads as the renderer draws them, written out independently of
-// the generator so that a face mapped the wrong way round shows up here.
-struct DrawnCorner {
-    double s, t;
-    int x, y, z;
-};
-constexpr double lo = 0.001;
-constexpr double hi = 0.999;
-const DrawnCorner drawnQuads[skyFaceCount][4] = {
-    {{lo, hi, 1, -1, 1}, {lo, lo, 1, 1, 1}, {hi, lo, 1, 1, -1}, {hi, hi, 1, -1, -1}},     // posX
-    {{lo, lo, -1, 1, -1}, {lo, hi, -1, 1, 1}, {hi, hi, 1, 1, 1}, {hi, lo, 1, 1, -1}},     // posY
-    {{hi, hi, 1, -1, 1}, {hi, lo, 1, 1, 1}, {lo, lo, -1, 1, 1}, {lo, hi, -1, -1, 1}},     // posZ
-    {{hi, hi, -1, -1, 1}, {hi, lo, -1, 1, 1}, {lo, lo, -1, 1, -1}, {lo, hi, -1, -1, -1}}, // negX
-    {{lo, hi, -1, -1, -1}, {lo, lo, -1, -1, 1}, {hi, lo, 1, -1, 1}, {hi, hi, 1, -1, -1}}, // negY
-    {{lo, hi, 1, -1, -1}, {lo, lo, 1, 1, -1}, {hi, lo, -1, 1, -1}, {hi, hi, -1, -1, -1}}, // negZ
-};
+constexpr double lo = skyTexLow;
+constexpr double hi = skyTexHigh;
 
-bool sameVertex(const DrawnCorner& a, const DrawnCorner& b) {
+bool sameVertex(const SkyCorner& a, const SkyCorner& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
@@ -64,7 +52,7 @@ struct EdgeTexel {
 
 // Texel k (0..size-1) of the face's border running from corner `from` to
 // corner `to`, counted from `from`.
-EdgeTexel edgeTexel(const DrawnCorner& from, const DrawnCorner& to, int k, int size) {
+EdgeTexel edgeTexel(const SkyCorner& from, const SkyCorner& to, int k, int size) {
     auto along = [&](double start, double end) { return start < end ? k : size - 1 - k; };
     if (from.s == to.s) {
         int column = from.s < 0.5 ? 0 : size - 1;
@@ -117,7 +105,7 @@ TEST(SkyFaceDirection, PointsAtTheDrawnQuadWhereItsTextureCoordinateIs) {
     const int samples[][2] = {
         {0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}, {300, 700}};
     for (int f = 0; f < skyFaceCount; ++f) {
-        const DrawnCorner* quad = drawnQuads[f];
+        const SkyCorner* quad = skyQuads[f];
         auto cornerAt = [&](double s, double t) {
             for (int i = 0; i < 4; ++i) {
                 if (quad[i].s == s && quad[i].t == t) {
@@ -127,18 +115,18 @@ TEST(SkyFaceDirection, PointsAtTheDrawnQuadWhereItsTextureCoordinateIs) {
             ADD_FAILURE() << "no corner at " << s << ", " << t;
             return quad[0];
         };
-        const DrawnCorner c00 = cornerAt(lo, lo), c10 = cornerAt(hi, lo);
-        const DrawnCorner c01 = cornerAt(lo, hi), c11 = cornerAt(hi, hi);
+        const SkyCorner c00 = cornerAt(lo, lo), c10 = cornerAt(hi, lo);
+        const SkyCorner c01 = cornerAt(lo, hi), c11 = cornerAt(hi, hi);
         for (const auto& sample : samples) {
             // Interpolate the corners as GL does, extrapolating past lo..hi.
             double a = ((sample[0] + 0.5) / size - lo) / (hi - lo);
             double b = ((sample[1] + 0.5) / size - lo) / (hi - lo);
-            auto blend = [&](int DrawnCorner::*axis) {
+            auto blend = [&](float SkyCorner::*axis) {
                 return (1 - a) * (1 - b) * c00.*axis + a * (1 - b) * c10.*axis +
                        (1 - a) * b * c01.*axis + a * b * c11.*axis;
             };
-            double x = blend(&DrawnCorner::x), y = blend(&DrawnCorner::y),
-                   z = blend(&DrawnCorner::z);
+            double x = blend(&SkyCorner::x), y = blend(&SkyCorner::y),
+                   z = blend(&SkyCorner::z);
             double length = std::sqrt(x * x + y * y + z * z);
             Direction d = skyFaceDirection(allFaces[f], sample[0], sample[1], size);
             EXPECT_NEAR(d.x, x / length, 1e-9)
@@ -168,7 +156,7 @@ TEST_F(SkyBox, FacesMatchAlongEverySharedEdge) {
             int count = 0;
             for (int i = 0; i < 4; ++i) {
                 for (int j = 0; j < 4; ++j) {
-                    if (sameVertex(drawnQuads[a][i], drawnQuads[b][j]) && count < 2) {
+                    if (sameVertex(skyQuads[a][i], skyQuads[b][j]) && count < 2) {
                         shared[count][0] = i;
                         shared[count][1] = j;
                         ++count;
@@ -184,9 +172,9 @@ TEST_F(SkyBox, FacesMatchAlongEverySharedEdge) {
             int worstExcess = -255, worstK = 0, worstDifference = 0;
             for (int k = 0; k < size; ++k) {
                 EdgeTexel ea =
-                    edgeTexel(drawnQuads[a][shared[0][0]], drawnQuads[a][shared[1][0]], k, size);
+                    edgeTexel(skyQuads[a][shared[0][0]], skyQuads[a][shared[1][0]], k, size);
                 EdgeTexel eb =
-                    edgeTexel(drawnQuads[b][shared[0][1]], drawnQuads[b][shared[1][1]], k, size);
+                    edgeTexel(skyQuads[b][shared[0][1]], skyQuads[b][shared[1][1]], k, size);
                 Rgb pa = pixelAt(faceA, size, ea.column, ea.row);
                 Rgb pb = pixelAt(faceB, size, eb.column, eb.row);
                 int across = largestChannelDifference(pa, pb);

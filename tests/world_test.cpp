@@ -4,32 +4,27 @@
 #include "tests/GlTest.h"
 #include "world/World.h"
 
-#include <cmath>
-
-class WorldTest : public GlTest {
-protected:
-    Camera camera{0, 20, 0, 0, -30};
-};
+#include <deque>
+#include <vector>
 
 TEST_F(WorldTest, ConstructionLaysOutTheThousandObjects) {
-    World world(&camera);
-    ASSERT_EQ(world.objects.size(), 1000u);
+    ASSERT_EQ(world->objects.size(), 1000u);
+    // height 10 + 2 sin(index), the sine of the index in radians
     const struct {
         int index;
         float x, y, z;
     } cases[] = {
-        {0, 0, 10, 0}, {1, 8, 11.683f, 0}, {10, 80, 8.912f, 5},
-        {100, 0, 8.987f, 50}, {999, 792, 9.947f, 495},
+        {0, 0, 10, 0}, {1, 8, 11.682942f, 0}, {10, 80, 8.911958f, 5},
+        {100, 0, 8.987269f, 50}, {999, 792, 9.947078f, 495},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        const SceneObject* o = world.objects[c.index];
+        const SceneObject* o = world->objects[c.index];
         EXPECT_EQ(o->x, c.x);
-        EXPECT_NEAR(o->y, c.y, 5e-4);
-        EXPECT_EQ(o->y, static_cast<float>(2.0 * std::sin(c.index) + 10.0));
+        EXPECT_FLOAT_EQ(o->y, c.y);
         EXPECT_EQ(o->z, c.z);
     }
-    for (const SceneObject* o : world.objects) {
+    for (const SceneObject* o : world->objects) {
         EXPECT_EQ(o->shape, SceneObject::texturedSquare);
         EXPECT_EQ(o->camera, &camera);
         EXPECT_EQ(o->baseRed, 0.99f);
@@ -40,64 +35,76 @@ TEST_F(WorldTest, ConstructionLaysOutTheThousandObjects) {
         EXPECT_EQ(o->blue, 0.99f);
     }
     // They share the one document texture (0 here only if doc.raw is absent).
-    EXPECT_EQ(world.objects[0]->texture, world.objects[999]->texture);
+    EXPECT_EQ(world->objects[0]->texture, world->objects[999]->texture);
 }
 
 TEST_F(WorldTest, ConstructionStartsEverythingElseEmpty) {
-    World world(&camera);
-    EXPECT_EQ(world.camera, &camera);
-    EXPECT_EQ(world.messageLines.size(), 10u);
-    for (const std::string& line : world.messageLines)
+    EXPECT_EQ(world->camera, &camera);
+    EXPECT_EQ(world->messageLines.size(), 10u);
+    for (const std::string& line : world->messageLines)
         EXPECT_EQ(line, "");
-    ASSERT_EQ(world.bookmarks.size(), 10u);
-    for (const Bookmark* b : world.bookmarks)
+    ASSERT_EQ(world->bookmarks.size(), 10u);
+    for (const Bookmark* b : world->bookmarks)
         EXPECT_FALSE(b->isSet);
-    EXPECT_TRUE(world.pickedObjects.empty());
-    EXPECT_TRUE(world.menus.empty());
-    EXPECT_TRUE(world.cursors.empty());
-    EXPECT_TRUE(world.selectionRects.empty());
-    EXPECT_FALSE(world.pickRequested || world.pickRubberBand || world.flightActive ||
-                 world.texturesEnabled || world.groundLit);
-    EXPECT_EQ(world.groundGridX, 15);
-    EXPECT_EQ(world.groundGridZ, 15);
-    EXPECT_EQ(world.groundTileSize, 12000.0f);
-    EXPECT_EQ(world.groundSnapStep, 300.0f);
+    EXPECT_TRUE(world->pickedObjects.empty());
+    EXPECT_TRUE(world->menus.empty());
+    EXPECT_TRUE(world->cursors.empty());
+    EXPECT_TRUE(world->selectionRects.empty());
+    EXPECT_FALSE(world->pickRequested || world->pickRubberBand || world->flightActive ||
+                 world->texturesEnabled || world->groundLit);
+    EXPECT_EQ(world->groundGridX, 15);
+    EXPECT_EQ(world->groundGridZ, 15);
+    EXPECT_EQ(world->groundTileSize, 12000.0f);
+    EXPECT_EQ(world->groundSnapStep, 300.0f);
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
 }
 
 TEST_F(WorldTest, RemoveObjectUnlinksTheFirstOccurrenceOnly) {
-    World world(&camera);
-    world.objects.clear();
-    EXPECT_FALSE(world.removeObject(nullptr));  // empty list
-    SceneObject a(0, 3, 0), b(1, 3, 0), c(2, 3, 0), absent(3, 3, 0);
-    for (SceneObject* o : {&a, &b, &a, &c})
-        world.addObject(o);
-    EXPECT_TRUE(world.removeObject(&a));
-    EXPECT_EQ(world.objects, (std::deque<SceneObject*>{&b, &a, &c}));
-    EXPECT_FALSE(world.removeObject(&absent));
-    EXPECT_EQ(world.objects, (std::deque<SceneObject*>{&b, &a, &c}));
-    EXPECT_TRUE(world.removeObject(&a));
-    EXPECT_TRUE(world.removeObject(&c));
-    EXPECT_EQ(world.objects, (std::deque<SceneObject*>{&b}));
+    removeStartObjects();
+    EXPECT_FALSE(world->removeObject(nullptr));  // empty list
+    SceneObject* a = makeCube(0, 3, 0);
+    SceneObject* b = makeCube(1, 3, 0);
+    SceneObject* c = makeCube(2, 3, 0);
+    SceneObject* absent = makeCube(3, 3, 0);
+    for (SceneObject* o : {a, b, a, c})
+        world->addObject(o);
+    EXPECT_TRUE(world->removeObject(a));
+    EXPECT_EQ(world->objects, (std::deque<SceneObject*>{b, a, c}));
+    EXPECT_FALSE(world->removeObject(absent));
+    EXPECT_EQ(world->objects, (std::deque<SceneObject*>{b, a, c}));
+    EXPECT_TRUE(world->removeObject(a));
+    EXPECT_TRUE(world->removeObject(c));
+    EXPECT_EQ(world->objects, (std::deque<SceneObject*>{b}));
 }
 
-TEST_F(WorldTest, RemoveObjectsInOnePassEqualsRemovingEachInTurn) {
-    World world(&camera);
-    world.objects.clear();
-    SceneObject a(0, 3, 0), b(1, 3, 0), c(2, 3, 0), d(3, 3, 0), absent(4, 3, 0);
-    const std::deque<SceneObject*> start{&a, &b, &a, &c, &d, &a, &b};
-    const std::vector<std::vector<SceneObject*>> victimLists{
-        {}, {&a}, {&a, &a}, {&b, &a, &d}, {&absent, &c}, {&a, &a, &a, &a}, {&d, &c, &b, &a}};
-    for (const auto& victims : victimLists) {
-        World reference(&camera);
-        reference.objects = start;
-        for (SceneObject* v : victims)
-            reference.removeObject(v);
-        world.objects = start;
-        world.removeObjects(victims);
-        EXPECT_EQ(world.objects, reference.objects) << victims.size() << " victims";
+TEST_F(WorldTest, RemoveObjectsTakesTheFirstOccurrenceForEachListedEntry) {
+    removeStartObjects();
+    SceneObject* a = makeCube(0, 3, 0);
+    SceneObject* b = makeCube(1, 3, 0);
+    SceneObject* c = makeCube(2, 3, 0);
+    SceneObject* d = makeCube(3, 3, 0);
+    SceneObject* absent = makeCube(4, 3, 0);
+    const std::deque<SceneObject*> start{a, b, a, c, d, a, b};
+    const struct {
+        const char* what;
+        std::vector<SceneObject*> victims;
+        std::deque<SceneObject*> left;
+    } cases[] = {
+        {"none", {}, start},
+        {"the first of three", {a}, {b, a, c, d, a, b}},
+        {"the first two of three", {a, a}, {b, c, d, a, b}},
+        {"three objects out of order", {b, a, d}, {a, c, a, b}},
+        {"an absent one is passed over", {absent, c}, {a, b, a, d, a, b}},
+        {"one more than there are", {a, a, a, a}, {b, c, d, b}},
+        {"each object once, backwards", {d, c, b, a}, {a, a, b}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        world->objects = start;
+        world->removeObjects(row.victims);
+        EXPECT_EQ(world->objects, row.left);
     }
 }
 

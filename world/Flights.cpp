@@ -19,8 +19,6 @@ constexpr float flyToYaw = 180.0f;
 constexpr float flyToPitch = -45.0f;
 // The step count must stay an int.
 constexpr double stepCountLimit = 2147483648.0;
-// Past this the view flips over the pole; mouse-look and steering refuse it.
-constexpr float pitchLimit = 89.8f;
 
 // Starts a flight over `difference` toward `target` at `speed` units per
 // frame; a request whose step count cannot be formed starts nothing.
@@ -125,7 +123,7 @@ void World::stepFlight() {
         // pole; a step that would carry it over is refused, as they refuse
         // theirs. The last frame still lands on the target exactly.
         float pitch = camera->pitch + flightStep.pitch;
-        if (std::fabs(pitch) <= pitchLimit)
+        if (std::fabs(pitch) <= Camera::pitchLimit)
             camera->pitch = pitch;
         flightStepsLeft = flightStepsLeft - 1;
     }

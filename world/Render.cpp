@@ -4,6 +4,7 @@
 
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
+#include "world/SkyBoxGeometry.h"
 
 namespace {
 
@@ -14,28 +15,15 @@ constexpr float texturedGroundAlpha = 0.7f;
 // Half-size of the sky box around the eye.
 constexpr float skyBoxScale = 5.0f;
 
-// Texture coordinates stop short of the edges so no border texel bleeds in.
-constexpr float L = 0.001f;
-constexpr float H = 0.999f;
-
-struct SkyVertex {
-    float s, t, x, y, z;
-};
-struct SkyFace {
+// The faces in the order they are drawn, each with its texture.
+struct SkyFaceTexture {
+    SkyFace face;
     GLuint World::*texture;
-    SkyVertex vertices[4];
 };
-
-const SkyFace skyFaces[6] = {
-    {&World::texPosY, {{L, L, -1, 1, -1}, {L, H, -1, 1, 1}, {H, H, 1, 1, 1}, {H, L, 1, 1, -1}}},
-    {&World::texNegY,
-     {{L, H, -1, -1, -1}, {L, L, -1, -1, 1}, {H, L, 1, -1, 1}, {H, H, 1, -1, -1}}},
-    {&World::texNegX,
-     {{H, H, -1, -1, 1}, {H, L, -1, 1, 1}, {L, L, -1, 1, -1}, {L, H, -1, -1, -1}}},
-    {&World::texPosX, {{L, H, 1, -1, 1}, {L, L, 1, 1, 1}, {H, L, 1, 1, -1}, {H, H, 1, -1, -1}}},
-    {&World::texPosZ, {{H, H, 1, -1, 1}, {H, L, 1, 1, 1}, {L, L, -1, 1, 1}, {L, H, -1, -1, 1}}},
-    {&World::texNegZ,
-     {{L, H, 1, -1, -1}, {L, L, 1, 1, -1}, {H, L, -1, 1, -1}, {H, H, -1, -1, -1}}},
+const SkyFaceTexture skyFaceTextures[skyFaceCount] = {
+    {SkyFace::PosY, &World::texPosY}, {SkyFace::NegY, &World::texNegY},
+    {SkyFace::NegX, &World::texNegX}, {SkyFace::PosX, &World::texPosX},
+    {SkyFace::PosZ, &World::texPosZ}, {SkyFace::NegZ, &World::texNegZ},
 };
 
 } // namespace
@@ -79,11 +67,11 @@ void World::drawSkyBox() {
         glDisable(GL_LIGHTING);
         glColor4f(sceneryGrey, sceneryGrey, sceneryGrey, 1.0f);
         glScalef(skyBoxScale, skyBoxScale, skyBoxScale);
-        for (const SkyFace& face : skyFaces) {
+        for (const SkyFaceTexture& face : skyFaceTextures) {
             if (texturesEnabled)
                 glBindTexture(GL_TEXTURE_2D, this->*face.texture);
             glBegin(GL_QUADS);
-                for (const SkyVertex& v : face.vertices) {
+                for (const SkyCorner& v : skyQuads[static_cast<int>(face.face)]) {
                     glTexCoord2f(v.s, v.t);
                     glVertex3f(v.x, v.y, v.z);
                 }

@@ -1,4 +1,8 @@
+// The texture generator: the document page, the tiling ground and the sky
+// box faces, each painted procedurally from a few noise functions.
 #include "TextureGenerator.h"
+
+#include "app/SunDirection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,49 +353,6 @@ std::vector<unsigned char> makeGroundTexture() {
 
 namespace {
 
-struct SkyCorner {
-    double s, t;
-    double x, y, z;
-};
-
-const double cornerLow = 0.001;
-const double cornerHigh = 0.999;
-
-// Each face's quad exactly as the sky box draws it: texture coordinate, then
-// vertex, in drawing order. Indexed by SkyFace.
-const SkyCorner skyQuads[skyFaceCount][4] = {
-    // PosX
-    {{cornerLow, cornerHigh, 1, -1, 1},
-     {cornerLow, cornerLow, 1, 1, 1},
-     {cornerHigh, cornerLow, 1, 1, -1},
-     {cornerHigh, cornerHigh, 1, -1, -1}},
-    // PosY
-    {{cornerLow, cornerLow, -1, 1, -1},
-     {cornerLow, cornerHigh, -1, 1, 1},
-     {cornerHigh, cornerHigh, 1, 1, 1},
-     {cornerHigh, cornerLow, 1, 1, -1}},
-    // PosZ
-    {{cornerHigh, cornerHigh, 1, -1, 1},
-     {cornerHigh, cornerLow, 1, 1, 1},
-     {cornerLow, cornerLow, -1, 1, 1},
-     {cornerLow, cornerHigh, -1, -1, 1}},
-    // NegX
-    {{cornerHigh, cornerHigh, -1, -1, 1},
-     {cornerHigh, cornerLow, -1, 1, 1},
-     {cornerLow, cornerLow, -1, 1, -1},
-     {cornerLow, cornerHigh, -1, -1, -1}},
-    // NegY
-    {{cornerLow, cornerHigh, -1, -1, -1},
-     {cornerLow, cornerLow, -1, -1, 1},
-     {cornerHigh, cornerLow, 1, -1, 1},
-     {cornerHigh, cornerHigh, 1, -1, -1}},
-    // NegZ
-    {{cornerLow, cornerHigh, 1, -1, -1},
-     {cornerLow, cornerLow, 1, 1, -1},
-     {cornerHigh, cornerLow, -1, 1, -1},
-     {cornerHigh, cornerHigh, -1, -1, -1}},
-};
-
 // position(s, t) = origin + s * alongS + t * alongT over the face's plane.
 struct FaceMapping {
     Direction origin;
@@ -402,7 +363,14 @@ struct FaceMapping {
 // Solves the affine map through three of the corners; the fourth lies on the
 // same plane for any rectangle, so it adds nothing.
 FaceMapping faceMapping(SkyFace face) {
-    const SkyCorner* c = skyQuads[static_cast<int>(face)];
+    // In double precision: the table's float differences would round.
+    struct Corner {
+        double s, t, x, y, z;
+    } c[3];
+    for (int i = 0; i < 3; ++i) {
+        const SkyCorner& k = skyQuads[static_cast<int>(face)][i];
+        c[i] = {k.s, k.t, k.x, k.y, k.z};
+    }
     // Rows (s_i, t_i, 1) for i = 0..2; Cramer's rule per coordinate.
     double det = c[0].s * (c[1].t - c[2].t) - c[0].t * (c[1].s - c[2].s) +
                  (c[1].s * c[2].t - c[2].s * c[1].t);
@@ -530,7 +498,7 @@ void cloudLayer(const Direction& d, double& cover, double& density) {
 } // namespace
 
 Direction sunDirection() {
-    const double x = 50.0, y = 100.0, z = 150.0;
+    const double x = sunDirectionX, y = sunDirectionY, z = sunDirectionZ;
     double length = std::sqrt(x * x + y * y + z * z);
     return {x / length, y / length, z / length};
 }

@@ -4,6 +4,8 @@
 // on every run, so the files can be regenerated as a build step.
 #pragma once
 
+#include "world/SkyBoxGeometry.h"
+
 #include <string>
 #include <vector>
 
@@ -12,9 +14,6 @@ constexpr int documentSize = 512;
 constexpr int groundSize = 512;
 constexpr int skyFaceSize = 1024;
 
-// In the order the sky box files are listed; the value indexes tables.
-enum class SkyFace { PosX, PosY, PosZ, NegX, NegY, NegZ };
-constexpr int skyFaceCount = 6;
 
 struct Direction {
     double x = 0.0;
@@ -46,7 +45,7 @@ Colour skyColour(double dx, double dy, double dz);
 // face, as the sky box quads are drawn.
 Direction skyFaceDirection(SkyFace face, int column, int row, int size = skyFaceSize);
 
-// Unit direction toward the sun, which sits where light 0 comes from.
+// Unit direction toward the sun, which sits where light 0 shines from.
 Direction sunDirection();
 
 // Writes the bytes as they are; false when the file cannot be written whole.
