@@ -9,11 +9,11 @@
 # start prints the display to use on standard output and records what it
 # started in the folder STATE (made if missing), with the servers' logs; stop
 # ends those processes and removes STATE. start with --private, or with no
-# DISPLAY, starts a new Xvfb on the first free display from 90 on. Without
-# --private it takes the DISPLAY it is given: one that answers gets openbox
-# only when no window manager runs there (as under xvfb-run); one that does
-# not answer is started as a private Xvfb only when VARNHOLT_X_SESSION_DISPLAY
-# names it (ctest reserves a free number so; see tests/XSessionDisplay.cmake).
+# DISPLAY, starts a new Xvfb on a free display. Without --private it takes
+# the DISPLAY it is given: one that answers gets openbox only when no window
+# manager runs there (as under xvfb-run); one that does not answer is started
+# as a private Xvfb only when VARNHOLT_X_SESSION_DISPLAY names it (ctest
+# reserves a free number so; see tests/XSessionDisplay.cmake).
 # The size (default 1024x768) is that of a new Xvfb's screen.
 set -uo pipefail
 
@@ -130,7 +130,9 @@ windowManagerRuns() {
 
 display=
 if $private || [ -z "${DISPLAY:-}" ]; then
-    number=90
+    # From a random place, so that sessions started at once, each taking the
+    # first free number from there, seldom pick the same.
+    number=$((100 + RANDOM % 800))
     tries=0
     while [ -z "$display" ]; do
         if freeDisplay "$number"; then
@@ -139,7 +141,7 @@ if $private || [ -z "${DISPLAY:-}" ]; then
             tries=$((tries + 1))
         fi
         number=$((number + 1))
-        [ "$tries" -ge 10 ] || [ "$number" -ge 1000 ] && break
+        [ "$tries" -ge 10 ] || [ "$number" -ge 2000 ] && break
     done
 elif answers "$DISPLAY"; then
     display=$DISPLAY
