@@ -294,6 +294,10 @@ std::string makeTempDir() {
 // One window for the whole test program, created before any test runs.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // ctest lists the tests before its display fixture has started an X
+    // server, so listing opens no window.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowPosition(0, 0);

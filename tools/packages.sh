@@ -1,8 +1,14 @@
 # Debian packages the project needs, and a helper that installs the missing
 # ones. Sourced by tools/start.sh and tools/test.sh.
 
-buildPackages="g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libgtest-dev"
-testPackages="xvfb openbox xdotool x11-utils dpkg-dev"
+# The build: the compiler, CMake, the GL, GLU and freeglut headers, Mesa's
+# drivers, and rsvg-convert for the icon.
+buildPackages="g++ make cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri libx11-dev librsvg2-bin"
+# The tests and the soak: GoogleTest; the X session (Xvfb, openbox, xdpyinfo
+# and xprop) and the input and window tools; and the package test's tools:
+# dpkg-shlibdeps and file for the dependency scan, dpkg-parsechangelog,
+# lintian, desktop-file-validate and appstreamcli.
+testPackages="libgtest-dev xvfb openbox x11-utils xdotool wmctrl dpkg-dev file lintian desktop-file-utils appstream"
 
 # installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
 installMissing() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Varnholt World, generates its textures and
-# starts it in the folder that holds them.
+# Installs what is missing, builds Varnholt World in build/, generates its
+# textures and starts it in the folder that holds them. The tests build in
+# folders of their own (tools/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
