@@ -380,9 +380,14 @@ void reportDrags(Application* app) {
                     small.fastThread.median);
     startDrag(app, 1000, 100.0f);
     Comparison grown = compareFrames(app, 3, true);
+    // A click while the grown grids are still up: the selection pass draws
+    // the dragged objects' grids too.
+    Comparison grownClick = comparePicks(app, false, 2);
     endDrag(app);
     printComparison("1000 grown to 100", 1000, grown.perObject.median, grown.fast.median);
     printComparison("grown, calls", 1000, grown.perObjectThread.median, grown.fastThread.median);
+    printComparison("grown, click pick", 1000, grownClick.perObject.median,
+                    grownClick.fast.median);
 }
 
 // Collecting a band over everything into the selection and deleting it:

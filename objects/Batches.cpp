@@ -149,13 +149,14 @@ void ObjectBatches::drawDragGrid(const SceneObject& o, const Frustum& volume) {
 void ObjectBatches::drawGridDisc(const double centre[3], double radius, int spacing,
                                  const double colour[4], const Frustum& volume) {
     std::size_t used = 0;
+    const double slack = volume.slackWithin({centre[0], centre[1], centre[2], radius});
     // The same single-precision offsets drawGridDisc sends, so the driver
     // transforms the very same vertices; a line is left out only when the
     // whole of it lies outside the volume.
     auto emit = [&](float ax, float az, float bx, float bz) {
         const double from[3] = {centre[0] + ax, centre[1], centre[2] + az};
         const double to[3] = {centre[0] + bx, centre[1], centre[2] + bz};
-        if (!volume.maySegmentShow(from, to))
+        if (!volume.maySegmentShow(from, to, slack))
             return;
         reserveFloats(gridVertices, used + 6);
         float* out = &gridVertices[used];

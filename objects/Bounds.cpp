@@ -52,20 +52,22 @@ Frustum Frustum::fromCurrentMatrices() {
     return fromMatrices(projection, modelview);
 }
 
-bool Frustum::maySegmentShow(const double from[3], const double to[3]) const {
-    if (!valid)
+// The sum of axis steps from the centre to any point of the sphere is at
+// most the square root of three times the radius, and a segment inside it is
+// at most two radii long, so three radii over the centre's distance give at
+// least the slack of any such segment on its own.
+double Frustum::slackWithin(const BoundingSphere& s) const {
+    return slackAt(s.x, s.y, s.z, 3.0 * s.radius);
+}
+
+bool Frustum::maySegmentShow(const double from[3], const double to[3], double slack) const {
+    if (!valid || !std::isfinite(slack))
         return true;
-    const double mid[3] = {(from[0] + to[0]) * 0.5, (from[1] + to[1]) * 0.5,
-                           (from[2] + to[2]) * 0.5};
-    const double half = 0.5 * std::sqrt((to[0] - from[0]) * (to[0] - from[0]) +
-                                        (to[1] - from[1]) * (to[1] - from[1]) +
-                                        (to[2] - from[2]) * (to[2] - from[2]));
-    const double reach = -slackAt(mid[0], mid[1], mid[2], half);
     for (const auto& p : planes) {
         const double a = p[0] * from[0] + p[1] * from[1] + p[2] * from[2] + p[3];
         const double b = p[0] * to[0] + p[1] * to[1] + p[2] * to[2] + p[3];
         // Both ends clear of one plane: nothing of it is left after clipping.
-        if (a < reach && b < reach)
+        if (a < -slack && b < -slack)
             return false;
     }
     return true;

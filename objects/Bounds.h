@@ -37,8 +37,12 @@ public:
     static Frustum fromCurrentMatrices();
 
     bool mayShow(const BoundingSphere& sphere) const;
-    // The straight segment from one point to another may meet the volume.
-    bool maySegmentShow(const double from[3], const double to[3]) const;
+    // The slack of the test for anything inside the sphere, worked out once
+    // for many segments.
+    double slackWithin(const BoundingSphere& sphere) const;
+    // The straight segment from one point to another, lying inside a sphere
+    // whose slack is given, may meet the volume.
+    bool maySegmentShow(const double from[3], const double to[3], double slack) const;
 
 private:
     double slackAt(double x, double y, double z, double radius) const;
