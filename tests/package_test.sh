@@ -79,8 +79,12 @@ if [ "$mode" = window ]; then
     check "the desktop entry's StartupWMClass '$entryClass' is the window's class '$windowClass'" \
         test "$windowClass" = "$entryClass"
 
+    # To the focused window, not --window: the press ends the program and
+    # takes the window with it, and xdotool, finding the window gone, would
+    # never send the release, leaving Esc held (and auto-repeating) for every
+    # program started on this display after it.
     xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    xdotool key --window "$window" Escape >/dev/null 2>&1
+    xdotool key Escape >/dev/null 2>&1
     ended() { ! kill -0 "$programPid" 2>/dev/null; }
     for _ in $(seq 100); do
         ended && break
