@@ -1,13 +1,17 @@
-// Benchmark: the real frame path in a real window, printed as a table.
+// Benchmark: the real frame path in a real window, the per-object reference
+// and the batched pass side by side, interleaved in one process and window.
 //
 // Run from the folder that holds the textures, under any X display:
-//   cd build/textures && ../bench/varnholt-bench
+//   cd build/textures && ../bench/varnholt-bench [--csv]
+// --csv prints one row per case: case,objects,per_object_ms,fast_ms,ratio.
+// --first-frame-per-object draws the first frame the per-object way, to
+// compare the first frame of two runs.
 #include "app/Application.h"
-#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
 #include "menus/RadialMenu.h"
 #include "objects/SceneObject.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -17,10 +21,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
+#include <ctime>
 #include <vector>
 
 // Heap allocations, counted for the steady-state frame.
@@ -38,18 +43,47 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const std::size_t objectCounts[] = {1000, 10000, 50000, 100000};
+
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct FrameFigures {
+struct Figures {
     double median, p90;
 };
 
-FrameFigures summarise(std::vector<double> times) {
+Figures summarise(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times[times.size() * 9 / 10]};
 }
+
+// One case measured both ways: wall-clock and the calling thread's share.
+struct Comparison {
+    Figures perObject, fast;
+    Figures perObjectThread, fastThread;
+};
+
+bool csv = false;
+bool firstFramePerObject = false;
+
+void printComparison(const char* what, std::size_t objects, double perObject, double fast) {
+    const double ratio = fast > 0.0 ? perObject / fast : 0.0;
+    if (csv)
+        std::printf("%s,%zu,%.3f,%.3f,%.2f\n", what, objects, perObject, fast, ratio);
+    else
+        std::printf("| %-20s | %7zu | %9.2f | %8.2f | %6.1f× |\n", what, objects, perObject, fast,
+                    ratio);
+}
+
+void printTableHead(const char* title) {
+    if (csv)
+        return;
+    std::printf("\n## %s\n\n| %-20s | %7s | %9s | %8s | %7s |\n|---|---|---|---|---|\n", title,
+                "case", "objects", "per object", "batched", "ratio");
+}
+
+// ---- the world under test ----
 
 // Grows or shrinks the world to `count` squares on the same kind of grid.
 void setObjectCount(World* world, Camera* camera, std::size_t count) {
@@ -61,6 +95,15 @@ void setObjectCount(World* world, Camera* camera, std::size_t count) {
         o->baseRed = o->baseGreen = o->baseBlue = o->red = o->green = o->blue = 0.99f;
         world->addObject(o);
     }
+}
+
+// Over the grid, so the objects are in view.
+void aimOverTheGrid(Camera* camera) {
+    camera->x = -200.0f;
+    camera->y = 150.0f;
+    camera->z = 250.0f;
+    camera->yaw = 0.0f;
+    camera->pitch = -20.0f;
 }
 
 // Packs the objects into a square-ish block that one view from straight above
@@ -81,21 +124,86 @@ void packUnderTheCamera(World* world, Camera* camera) {
     camera->pitch = -89.9f;
 }
 
-FrameFigures timeFrames(Application* app, int frames, bool tick) {
-    std::vector<double> times;
-    for (int i = 0; i < frames + 5; ++i) {
-        if (tick)
-            app->input->tick();
-        auto start = Clock::now();
-        app->display();
-        glFinish();
-        if (i >= 5)
-            times.push_back(millisecondsSince(start));
+// The first `count` objects selected, grown, grabbed at the window centre and
+// dragged a little to the right, as CTRL and the mouse would leave them.
+void startDrag(Application* app, std::size_t count, float size) {
+    World* world = app->world;
+    InputController* input = app->input;
+    count = std::min(count, world->objects.size());
+    input->selection.assign(world->objects.begin(), world->objects.begin() + count);
+    for (SceneObject* o : input->selection) {
+        o->size = size;
+        o->red = 1.0f, o->green = o->blue = 0.5f;
+        o->grabWinX = toolkitWindowWidth() / 2;
+        o->grabWinY = toolkitWindowHeight() / 2;
+        o->dragStartX = o->x;
+        o->dragStartZ = o->z;
+        o->grabPending = true;
     }
-    return summarise(times);
+    input->dragX = toolkitWindowWidth() / 2 + 5;
+    input->dragY = toolkitWindowHeight() / 2;
+    input->dragging = true;
 }
 
-// The pick pass alone, as the next render pass would run it.
+void endDrag(Application* app) {
+    InputController* input = app->input;
+    input->dragging = false;
+    input->tick();
+    for (SceneObject* o : input->selection) {
+        o->size = 3.0f;
+        o->red = o->baseRed, o->green = o->baseGreen, o->blue = o->baseBlue;
+    }
+    input->selection.clear();
+}
+
+// ---- measurements ----
+
+// Processor time of the calling thread alone: the part of a frame spent
+// issuing GL calls, apart from the driver's rasteriser threads.
+double threadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1.0e6;
+}
+
+double lastFrameThreadMs = 0.0;
+
+double timeFrame(Application* app, bool tick) {
+    if (tick)
+        app->input->tick();
+    const double threadStart = threadMilliseconds();
+    auto start = Clock::now();
+    app->display();
+    glFinish();
+    lastFrameThreadMs = threadMilliseconds() - threadStart;
+    return millisecondsSince(start);
+}
+
+// Frames drawn both ways in turn, in short runs so that each run starts from
+// its own way's driver state, after a warm-up frame of each run.
+Comparison compareFrames(Application* app, int frames, bool tick) {
+    World* world = app->world;
+    std::vector<double> times[2], threadTimes[2];
+    const int run = std::min(frames, 5);
+    for (int done = 0; done < frames; done += run) {
+        for (int way = 0; way < 2; ++way) {
+            world->perObjectDrawing = way == 0;
+            for (int i = -1; i < run; ++i) {
+                double ms = timeFrame(app, tick);
+                if (i >= 0) {
+                    times[way].push_back(ms);
+                    threadTimes[way].push_back(lastFrameThreadMs);
+                }
+            }
+        }
+    }
+    world->perObjectDrawing = false;
+    return {summarise(times[0]), summarise(times[1]), summarise(threadTimes[0]),
+            summarise(threadTimes[1])};
+}
+
+// The pick pass alone, as the next render pass would run it: a click at the
+// window's centre or a band over the whole window.
 double timePick(Application* app, bool rubberBand) {
     World* w = app->world;
     w->pickRubberBand = rubberBand;
@@ -118,15 +226,24 @@ double timePick(Application* app, bool rubberBand) {
     return ms;
 }
 
-void printRow(const std::string& what, std::size_t objects, FrameFigures f) {
-    std::printf("| %-34s | %7zu | %8.2f | %8.2f | %7.1f |\n", what.c_str(), objects, f.median,
-                f.p90, 1000.0 / f.median);
+Comparison comparePicks(Application* app, bool rubberBand, int repeats) {
+    World* world = app->world;
+    std::vector<double> times[2];
+    for (int i = -1; i < repeats; ++i) {
+        for (int way = 0; way < 2; ++way) {
+            world->perObjectDrawing = way == 0;
+            double ms = timePick(app, rubberBand);
+            if (i >= 0)  // the first pass of a size warms the driver's select path
+                times[way].push_back(ms);
+        }
+    }
+    world->perObjectDrawing = false;
+    return {summarise(times[0]), summarise(times[1]), {}, {}};
 }
 
-} // namespace
+// ---- the report's sections ----
 
-int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows appear as they are measured
+Application* startApplication(int& argc, char** argv) {
     auto startUp = Clock::now();
     glutInit(&argc, argv);
     theApplication = new Application();
@@ -138,97 +255,155 @@ int main(int argc, char** argv) {
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(app->screenWidth, app->screenHeight);
     glutCreateWindow("Varnholt World");
-    app->initGl();
-    double windowMs = millisecondsSince(startUp);
-    auto worldStart = Clock::now();
-    app->createWorld();
-    double worldMs = millisecondsSince(worldStart);
-    app->lights->apply();
+    app->startUp();
+    double startUpMs = millisecondsSince(startUp);
     auto textureStart = Clock::now();
     app->world->loadTextures();
     double textureMs = millisecondsSince(textureStart);
-    theInputController = app->input;
     app->lastFpsClock = toolkitClockMs();
+    app->world->perObjectDrawing = firstFramePerObject;
     auto firstFrameStart = Clock::now();
     app->display();
     glFinish();
     double firstFrameMs = millisecondsSince(firstFrameStart);
+    app->world->perObjectDrawing = false;
     // Let the window map and report its size like the main loop would.
     for (int i = 0; i < 10; ++i)
         glutMainLoopEvent();
+    toolkitNoteWindowSize(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    if (!csv) {
+        std::printf("## Start-up (ms)\n\n| step | ms |\n|---|---|\n");
+        std::printf("| window, GL state and world (1000 objects, doc.raw) | %.1f |\n", startUpMs);
+        std::printf("| sky box and ground textures with mipmaps | %.1f |\n", textureMs);
+        std::printf("| first frame (%s) | %.1f |\n", firstFramePerObject ? "per object" : "batched",
+                    firstFrameMs);
+    }
+    return app;
+}
 
-    std::printf("## Start-up (ms)\n\n| step | ms |\n|---|---|\n");
-    std::printf("| window and GL state | %.1f |\n| world construction (1000 objects, doc.raw) | %.1f |\n",
-                windowMs, worldMs);
-    std::printf("| sky box and ground textures with mipmaps | %.1f |\n| first frame | %.1f |\n\n",
-                textureMs, firstFrameMs);
+void reportFrames(Application* app) {
+    printTableHead("Frame (ms, view over the grid)");
+    for (std::size_t count : objectCounts) {
+        setObjectCount(app->world, app->camera, count);
+        aimOverTheGrid(app->camera);
+        int frames = count >= 50000 ? 6 : (count >= 10000 ? 20 : 60);
+        Comparison c = compareFrames(app, frames, false);
+        printComparison("frame median", count, c.perObject.median, c.fast.median);
+        printComparison("frame p90", count, c.perObject.p90, c.fast.p90);
+    }
+}
 
+// The window size answered by a server round trip, then from the reshape
+// report, with the batched pass.
+void reportWindowSize(Application* app) {
+    if (csv)
+        return;
+    setObjectCount(app->world, app->camera, 1000);
+    aimOverTheGrid(app->camera);
+    auto frames = [&] {
+        std::vector<double> times;
+        for (int i = -5; i < 60; ++i) {
+            double ms = timeFrame(app, false);
+            if (i >= 0)
+                times.push_back(ms);
+        }
+        return summarise(times);
+    };
+    toolkitForgetWindowSize();
+    Figures asked = frames();
+    toolkitNoteWindowSize(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    Figures reported = frames();
+    std::printf("\n## Window size (ms per frame, 1000 objects, batched pass)\n\n"
+                "| size | median | p90 |\n|---|---|---|\n"
+                "| asked of the X server | %.2f | %.2f |\n| from the reshape report | %.2f | %.2f |\n",
+                asked.median, asked.p90, reported.median, reported.p90);
+}
+
+void reportPicks(Application* app) {
+    printTableHead("Pick pass (ms, median, view over the grid)");
+    for (std::size_t count : objectCounts) {
+        setObjectCount(app->world, app->camera, count);
+        aimOverTheGrid(app->camera);
+        int repeats = count >= 50000 ? 3 : 7;
+        Comparison click = comparePicks(app, false, repeats);
+        printComparison("click pick", count, click.perObject.median, click.fast.median);
+        Comparison band = comparePicks(app, true, repeats);
+        printComparison("band pick", count, band.perObject.median, band.fast.median);
+    }
+}
+
+// A band over a small part of a large world: what the band holds, not what
+// the world holds, sets the cost.
+void reportSmallBand(Application* app) {
+    printTableHead("Band over a corner of the window (ms, median)");
+    World* w = app->world;
+    for (std::size_t count : objectCounts) {
+        setObjectCount(w, app->camera, count);
+        aimOverTheGrid(app->camera);
+        std::vector<double> times[2];
+        for (int i = -1; i < 3; ++i) {
+            for (int way = 0; way < 2; ++way) {
+                w->perObjectDrawing = way == 0;
+                w->pickRubberBand = true;
+                w->pickX = 0, w->pickY = toolkitWindowHeight() - 100;
+                w->pickX2 = 100, w->pickY2 = toolkitWindowHeight() - 1;
+                w->pickRequested = true;
+                glPushMatrix();
+                app->camera->apply();
+                std::streambuf* old = std::cout.rdbuf(nullptr);
+                auto start = Clock::now();
+                w->pick();
+                glFinish();
+                double ms = millisecondsSince(start);
+                std::cout.rdbuf(old);
+                glPopMatrix();
+                w->pickedObjects.clear();
+                if (i >= 0)
+                    times[way].push_back(ms);
+            }
+        }
+        w->perObjectDrawing = false;
+        printComparison("corner band pick", count, summarise(times[0]).median,
+                        summarise(times[1]).median);
+    }
+}
+
+void reportDrags(Application* app) {
+    printTableHead("Dragging (ms per frame, median, with a move request every tick)");
+    setObjectCount(app->world, app->camera, 1000);
+    aimOverTheGrid(app->camera);
+    startDrag(app, 100, 3.0f);
+    Comparison small = compareFrames(app, 20, true);
+    endDrag(app);
+    printComparison("100 dragged", 1000, small.perObject.median, small.fast.median);
+    printComparison("100 dragged, calls", 1000, small.perObjectThread.median,
+                    small.fastThread.median);
+    startDrag(app, 1000, 100.0f);
+    Comparison grown = compareFrames(app, 3, true);
+    // A click while the grown grids are still up: the selection pass draws
+    // the dragged objects' grids too.
+    Comparison grownClick = comparePicks(app, false, 2);
+    endDrag(app);
+    printComparison("1000 grown to 100", 1000, grown.perObject.median, grown.fast.median);
+    printComparison("grown, calls", 1000, grown.perObjectThread.median, grown.fastThread.median);
+    printComparison("grown, click pick", 1000, grownClick.perObject.median,
+                    grownClick.fast.median);
+}
+
+// Collecting a band over everything into the selection and deleting it:
+// the input side of a large selection, with the batched pass.
+void reportBandAndDelete(Application* app) {
+    if (csv)
+        return;
+    std::printf("\n## Rubber band over everything, then DEL (ms, batched pass)\n\n");
+    std::printf("| objects | pick pass | collect into the selection | delete tick | selected |\n"
+                "|---|---|---|---|---|\n");
     World* world = app->world;
     Camera* camera = app->camera;
-    // Aim over the grid so the objects are in view.
-    camera->x = -200.0f;
-    camera->y = 150.0f;
-    camera->z = 250.0f;
-    camera->yaw = 0.0f;
-    camera->pitch = -20.0f;
-
-    std::printf("## Frame (ms per frame, %dx%d)\n\n", toolkitWindowWidth(), toolkitWindowHeight());
-    std::printf("| %-34s | %7s | %8s | %8s | %7s |\n", "case", "objects", "median", "p90", "fps");
-    std::printf("|---|---|---|---|---|\n");
-
-    // The window size answered by a server round trip, then from the reshape report.
-    world->texturesEnabled = false;
-    setObjectCount(world, camera, 1000);
-    toolkitForgetWindowSize();
-    FrameFigures asked = timeFrames(app, 100, false);
-    toolkitNoteWindowSize(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-    FrameFigures reported = timeFrames(app, 100, false);
-    printRow("size asked of the X server", 1000, asked);
-    printRow("size from the reshape report", 1000, reported);
-
-    for (std::size_t count : {1000u, 10000u, 50000u}) {
-        setObjectCount(world, camera, count);
-        int frames = count >= 50000 ? 20 : 100;
-        world->texturesEnabled = false;
-        printRow("textures off", count, timeFrames(app, frames, false));
-        world->texturesEnabled = true;
-        printRow("textures on", count, timeFrames(app, frames, false));
-        world->texturesEnabled = false;
-        world->addMenu(buildDemoMenu(toolkitWindowWidth() / 2, toolkitWindowHeight() / 2));
-        printRow("demo menu open", count, timeFrames(app, frames, false));
-        world->removeMenu("test");
-        // 100 objects dragged: selected, grabbed, with a move request every tick.
-        InputController* input = app->input;
-        input->selection.assign(world->objects.begin(), world->objects.begin() + 100);
-        for (SceneObject* o : input->selection) {
-            o->grabWinX = toolkitWindowWidth() / 2;
-            o->grabWinY = toolkitWindowHeight() / 2;
-            o->dragStartX = o->x;
-            o->dragStartZ = o->z;
-            o->grabPending = true;
-        }
-        input->dragX = toolkitWindowWidth() / 2 + 5;
-        input->dragY = toolkitWindowHeight() / 2;
-        input->dragging = true;
-        printRow("100 objects dragged", count, timeFrames(app, frames, true));
-        input->dragging = false;
-        input->tick();
-        input->selection.clear();
-    }
-
-    std::printf("\n## Pick pass (ms)\n\n| objects | click | rubber band over the window |\n|---|---|---|\n");
-    for (std::size_t count : {1000u, 10000u, 50000u}) {
-        setObjectCount(world, camera, count);
-        timePick(app, true);  // the first pass of a size warms the driver's select path
-        std::printf("| %zu | %.2f | %.2f |\n", count, timePick(app, false), timePick(app, true));
-    }
-
-    std::printf("\n## Rubber band over everything, then DEL (ms)\n\n");
-    std::printf("| objects | pick pass | collect into the selection | delete tick | selected |\n|---|---|---|---|---|\n");
+    InputController* input = app->input;
     for (std::size_t count : {1000u, 10000u, 100000u}) {
         setObjectCount(world, camera, count);
         packUnderTheCamera(world, camera);
-        InputController* input = app->input;
         double pickMs = timePick(app, true);
         world->pickRubberBand = true;
         world->pickRequested = true;
@@ -250,13 +425,12 @@ int main(int argc, char** argv) {
         std::printf("| %zu | %.2f | %.2f | %.2f | %zu |\n", count, pickMs, collectMs, deleteMs,
                     selected);
     }
+}
 
-    std::printf("\n## Heap allocations per steady-state frame\n\n");
-    setObjectCount(world, camera, 1000);
-    camera->x = -200.0f;
-    camera->y = 150.0f;
-    camera->z = 250.0f;
-    camera->pitch = -20.0f;
+void reportAllocations(Application* app) {
+    World* world = app->world;
+    setObjectCount(world, app->camera, 1000);
+    aimOverTheGrid(app->camera);
     world->addMenu(buildDemoMenu(toolkitWindowWidth() / 2, toolkitWindowHeight() / 2));
     world->setCursor(100, 100, 75.0f, 0, 0, 0, 0.1f, "cursor");
     for (int i = 0; i < 10; ++i)
@@ -265,7 +439,33 @@ int main(int argc, char** argv) {
     const int frames = 100;
     for (int i = 0; i < frames; ++i)
         app->display();
-    std::printf("%.2f allocations per frame (with the demo menu and the cursor disc)\n",
-                static_cast<double>(allocationCount.load() - before) / frames);
+    const double perFrame = static_cast<double>(allocationCount.load() - before) / frames;
+    if (csv)
+        std::printf("allocations per frame,1000,,%.2f,\n", perFrame);
+    else
+        std::printf("\n## Heap allocations per steady-state frame\n\n%.2f allocations per frame "
+                    "(batched pass, with the demo menu and the cursor disc)\n",
+                    perFrame);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows appear as they are measured
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--csv") == 0)
+            csv = true;
+        else if (std::strcmp(argv[i], "--first-frame-per-object") == 0)
+            firstFramePerObject = true;
+    if (csv)
+        std::printf("case,objects,per_object_ms,fast_ms,ratio\n");
+    Application* app = startApplication(argc, argv);
+    reportFrames(app);
+    reportPicks(app);
+    reportSmallBand(app);
+    reportDrags(app);
+    reportBandAndDelete(app);
+    reportWindowSize(app);
+    reportAllocations(app);
     return 0;
 }

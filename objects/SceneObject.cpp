@@ -1,3 +1,4 @@
+// SceneObject: the two constructors and the marker display list.
 #include "objects/SceneObject.h"
 
 #include <cmath>
@@ -35,10 +36,9 @@ void SceneObject::initialise(float x, float y, float z, Camera* camera) {
     shape = cube;
 
     // One quarter of the marker diamond: dark at the object's foot, fading to
-    // nothing at the corners. The corner comes from doubling 45 degrees.
-    const float a = 0.78539815f;
-    float cornerX = 2.0f * std::sin(a) * std::cos(a);
-    float cornerZ = 2.0f * std::sin(a) * std::sin(a) - 1.0f;
+    // nothing at the corners.
+    float cornerX, cornerZ;
+    markerQuarterCorner(cornerX, cornerZ);
     markerList = glGenLists(1);
     glNewList(markerList, GL_COMPILE);
     glBegin(GL_TRIANGLES);
@@ -49,4 +49,11 @@ void SceneObject::initialise(float x, float y, float z, Camera* camera) {
         glVertex3f(0.0f, 0.0f, -1.0f);
     glEnd();
     glEndList();
+}
+
+// The corner comes from doubling 45 degrees.
+void markerQuarterCorner(float& cornerX, float& cornerZ) {
+    const float a = 0.78539815f;
+    cornerX = 2.0f * std::sin(a) * std::cos(a);
+    cornerZ = 2.0f * std::sin(a) * std::sin(a) - 1.0f;
 }

@@ -9,11 +9,34 @@
 
 class Camera;
 
+// The textured square's corners in object units, in drawing order, each with
+// its texture coordinate. Note: the texture coordinates run against the
+// vertex coordinates on both axes; the document texture is stored to suit.
+struct SquareCorner {
+    float s, t, x, y;
+};
+inline constexpr SquareCorner squareCorners[4] = {
+    {1.0f, 1.0f, -0.5f, -0.5f}, {1.0f, 0.0f, -0.5f, 0.5f},
+    {0.0f, 0.0f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.5f, -0.5f}};
+
 class SceneObject {
 public:
     // Shape codes.
     static constexpr int cube = 0;
     static constexpr int texturedSquare = 3;
+
+    // Drag grid: a fine opaque blue disc close to the object and a faint grey
+    // one far out, both on the scene's fixed grid; radii in units of size.
+    static constexpr double innerGridRadiusPerSize = 4.0;
+    static constexpr int innerGridSpacing = 2;
+    static constexpr double innerGridColour[4] = {0.0, 0.0, 0.8, 1.0};
+    static constexpr double outerGridRadiusPerSize = 20.0;
+    static constexpr int outerGridSpacing = 4;
+    static constexpr double outerGridColour[4] = {0.2, 0.2, 0.2, 0.3};
+    // The marker lies just above the ground, whatever the object's height.
+    static constexpr float markerHeight = 0.1f;
+    // Turns of the marker quarter that make up the whole diamond, degrees.
+    static constexpr float markerTurns[4] = {0.0f, 90.0f, 180.0f, 270.0f};
 
     float size;                             // cube edge, square side, marker half-diagonal
     float x, y, z;                          // centre, scene units
@@ -38,7 +61,11 @@ public:
     SceneObject(float x, float y, float z, Camera* camera, GLuint texture);  // textured square
 
     // drawing (objects/SceneObjectDraw.cpp)
-    bool draw();                            // serves pending grab and move first
+    bool draw();                            // serveRequests(), then drawShape()
+    void serveRequests();                   // pending grab, then pending move; needs the frame's matrices
+    void drawShape();                       // drag grid, then the body; serves nothing
+    void drawDragGrid();                    // both grid discs, while dragged
+    void drawBody();                        // the cube or the square alone
     void drawMarker();
 
     // screen projection (objects/Projection.cpp)
@@ -49,9 +76,18 @@ public:
     // centre; false when the ray through that row cannot reach the plane.
     bool pointOnHeightPlane(int windowX, int windowY, double& sceneX, double& sceneZ);
 
+    // Drawn colour: half-way between the base and the current colour.
+    float drawnRed() const { return (baseRed + red) * 0.5f; }
+    float drawnGreen() const { return (baseGreen + green) * 0.5f; }
+    float drawnBlue() const { return (baseBlue + blue) * 0.5f; }
+
 private:
     void initialise(float x, float y, float z, Camera* camera);
 };
+
+// The outer corner of the marker quarter, (1, 0, 0) to single precision: the
+// display list and the batched markers both take it from here.
+void markerQuarterCorner(float& cornerX, float& cornerZ);
 
 // Horizontal circular grid of lines on the scene's fixed grid of `spacing`
 // units, clipped to `radius` around `centre`.

@@ -5,20 +5,8 @@
 
 namespace {
 
-// Drag grid: a fine opaque blue disc close to the object and a faint grey
-// one far out, both on the scene's fixed grid.
-constexpr double innerGridRadiusPerSize = 4.0;
-constexpr int innerGridSpacing = 2;
-constexpr double innerGridColour[4] = {0.0, 0.0, 0.8, 1.0};
-constexpr double outerGridRadiusPerSize = 20.0;
-constexpr int outerGridSpacing = 4;
-constexpr double outerGridColour[4] = {0.2, 0.2, 0.2, 0.3};
-
-// The marker lies just above the ground, whatever the object's height.
-constexpr float markerHeight = 0.1f;
+// The drag grid lines drawn later in the frame rely on this width.
 constexpr float markerLineWidth = 1.0f;
-// Turns of the marker quarter that make up the whole diamond, degrees.
-constexpr float markerTurns[4] = {0.0f, 90.0f, 180.0f, 270.0f};
 
 // The unit square every textured object draws, compiled once and shared.
 // Note: Mesa's llvmpipe keeps the immediate-mode vertices of a frame alive
@@ -30,17 +18,11 @@ void callSquareList() {
     if (squareList == 0) {
         squareList = glGenLists(1);
         glNewList(squareList, GL_COMPILE);
-        // Texture coordinates run against the vertex coordinates on both
-        // axes; the document texture is stored to suit.
         glBegin(GL_QUADS);
-            glTexCoord2f(1.0f, 1.0f);
-            glVertex3f(-0.5f, -0.5f, 0.0f);
-            glTexCoord2f(1.0f, 0.0f);
-            glVertex3f(-0.5f, 0.5f, 0.0f);
-            glTexCoord2f(0.0f, 0.0f);
-            glVertex3f(0.5f, 0.5f, 0.0f);
-            glTexCoord2f(0.0f, 1.0f);
-            glVertex3f(0.5f, -0.5f, 0.0f);
+            for (const SquareCorner& c : squareCorners) {
+                glTexCoord2f(c.s, c.t);
+                glVertex3f(c.x, c.y, 0.0f);
+            }
         glEnd();
         glEndList();
     }
@@ -51,21 +33,37 @@ void callSquareList() {
 
 bool SceneObject::draw() {
     // Served before drawing, so the object shows at its new place this frame.
+    serveRequests();
+    drawShape();
+    return true;
+}
+
+// Only a pass drawn with the frame's own matrices may serve: a grab or move
+// unprojected through a narrowed pick projection would land far off.
+void SceneObject::serveRequests() {
     if (grabPending)
         computeGrabPoint();
     if (movePending)
         applyMove();
+}
 
-    if (dragged) {
-        const double centre[3] = {x, y, z};
-        drawGridDisc(centre, innerGridRadiusPerSize * size, innerGridSpacing, innerGridColour);
-        drawGridDisc(centre, outerGridRadiusPerSize * size, outerGridSpacing, outerGridColour);
-    }
+void SceneObject::drawShape() {
+    if (dragged)
+        drawDragGrid();
+    drawBody();
+}
 
-    // Half-way between the base and the current colour, opaque.
-    float drawnRed = (baseRed + red) * 0.5f;
-    float drawnGreen = (baseGreen + green) * 0.5f;
-    float drawnBlue = (baseBlue + blue) * 0.5f;
+void SceneObject::drawDragGrid() {
+    const double centre[3] = {x, y, z};
+    drawGridDisc(centre, innerGridRadiusPerSize * size, innerGridSpacing, innerGridColour);
+    drawGridDisc(centre, outerGridRadiusPerSize * size, outerGridSpacing, outerGridColour);
+}
+
+void SceneObject::drawBody() {
+    // Opaque: three components.
+    const float drawnRed = this->drawnRed();
+    const float drawnGreen = this->drawnGreen();
+    const float drawnBlue = this->drawnBlue();
 
     glPushMatrix();
         if (shape == cube) {
@@ -82,7 +80,6 @@ bool SceneObject::draw() {
             glBindTexture(GL_TEXTURE_2D, 0);
         }
     glPopMatrix();
-    return true;
 }
 
 // Four turned copies of the marker quarter make the soft diamond; drawn

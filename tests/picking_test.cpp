@@ -7,48 +7,27 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 namespace {
 
-
 struct Place {
     float x, y, z;
 };
 
-class Picking : public GlTest {
+class Picking : public WorldTest {
 protected:
-    // Level at height 10, looking along +x.
-    Camera camera{0, 10, 0, 0, 0};
-    World* world = nullptr;
-    std::vector<SceneObject*> made;  // every cube of the test, listed or not
-
     void SetUp() override {
-        GlTest::SetUp();
-        camera.fieldOfView = 45.0f;
-        world = new World(&camera);
-        for (SceneObject* o : world->objects)
-            delete o;
-        world->objects.clear();
-    }
-    void TearDown() override {
-        for (SceneObject* o : made)
-            delete o;
-        for (Bookmark* b : world->bookmarks)
-            delete b;
-        delete world;
-        GlTest::TearDown();
+        WorldTest::SetUp();
+        // Level at height 10, looking along +x.
+        setPose(camera, {0, 10, 0, 0, 0});
+        removeStartObjects();
     }
 
-    SceneObject* add(Place p) {
-        SceneObject* cube = new SceneObject(p.x, p.y, p.z);
-        cube->camera = &camera;
-        made.push_back(cube);
-        world->addObject(cube);
-        return cube;
-    }
+    SceneObject* add(Place p) { return addCube(p.x, p.y, p.z); }
     void click(int x, int y) {
         world->pickRubberBand = false;
         world->pickX = x, world->pickY = y, world->pickSize = 1;
@@ -198,6 +177,91 @@ TEST_F(Picking, MoveDueInAPickFrameLandsAsInAnyOtherFrame) {
     EXPECT_FALSE(placed->movePending);
     EXPECT_NEAR(placed->x, 29.445, 0.01);  // 17 / tan 30, under the centre
     EXPECT_NEAR(placed->z, 0.0, 0.01);
+}
+
+} // namespace
+
+namespace {
+
+// The culled selection pass against one that draws every object: the same
+// hit records, in the same order, with the same depths.
+class PickCulling : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();  // the thousand squares of start-up
+        auto add = [&](SceneObject* o) {
+            o->camera = &camera;
+            made.push_back(o);
+            world->addObject(o);
+            return o;
+        };
+        add(new SceneObject(-40, 20, 0));                // behind the start-up camera
+        add(new SceneObject(30, 10, 0))->size = 5000.0f; // a cube the eye is inside
+        SceneObject* huge = add(new SceneObject(200, 10, 260, &camera, 0));
+        huge->size = 900.0f;                             // a square over much of the view
+        add(new SceneObject(60, 3, -25))->dragged = true;  // hit through its grid too
+        SceneObject* grown = add(new SceneObject(44, 6, 12, &camera, 0));
+        grown->size = 40.0f;
+        grown->dragged = true;
+        add(new SceneObject(0.5f, 20, 0.5f))->size = 0.2f;  // around the eye, inside the near plane
+    }
+    // The selection pass as a render pass runs it, one way or the other.
+    std::vector<GLuint> hits(bool everyObject, const PickRegion& region) {
+        loadPerspective();
+        camera.apply();
+        world->perObjectDrawing = everyObject;
+        std::vector<GLuint> records;
+        GLint count = world->runSelectionPass(
+            region, static_cast<float>(testWindowWidth) / testWindowHeight, records);
+        EXPECT_GE(count, 0);
+        records.resize(4 * static_cast<std::size_t>(std::max(count, 0)));
+        return records;
+    }
+};
+
+TEST_F(PickCulling, DrawingOnlyWhatTheRegionCanHitChangesNoHit) {
+    struct View {
+        const char* what;
+        float x, y, z, yaw, pitch;
+    };
+    const View views[] = {
+        {"start-up", 0, 20, 0, 0, -30},
+        {"over the grid", -200, 150, 250, 0, -20},
+        {"among the squares, level", -6, 10, 2, 20, 0},
+        {"from behind, looking back", 900, 40, 300, 180, -10},
+        {"straight down", 400, 300, 250, 0, -89.9f},
+    };
+    const PickRegion regions[] = {
+        {400, 300, 1, 1}, {0, 0, 1, 1}, {799, 599, 1, 1}, {5, 300, 1, 1},
+        {400, 300, 800, 600},  // a band over the window
+        {100, 500, 60, 40},    // a small band off the centre
+        {790, 300, 20, 600},   // a band straddling the right edge
+        {400, 300, 1, 600},    // a band without width, one pixel thin
+    };
+    std::size_t nonEmpty = 0;
+    for (const View& v : views) {
+        setPose(camera, {v.x, v.y, v.z, v.yaw, v.pitch});
+        for (const PickRegion& r : regions) {
+            SCOPED_TRACE(::testing::Message() << v.what << ", region at " << r.centreX << ", "
+                                              << r.centreY << " of " << r.width << " x "
+                                              << r.height);
+            std::vector<GLuint> all = hits(true, r);
+            std::vector<GLuint> culled = hits(false, r);
+            EXPECT_EQ(culled, all);
+            EXPECT_LE(world->pickCandidates.size(), world->objects.size());
+            nonEmpty += all.empty() ? 0 : 1;
+        }
+    }
+    // The table must exercise hits, not only empty regions.
+    EXPECT_GT(nonEmpty, 20u);
+}
+
+TEST_F(PickCulling, AClickDrawsOnlyWhatLiesNearThePointer) {
+    setPose(camera, {-200, 150, 250, 0, -20});
+    hits(false, {400, 300, 1, 1});
+    // The region is a few pixels across: a handful of the thousand squares,
+    // and the extras whose bounds cover most of the view.
+    EXPECT_LT(world->pickCandidates.size(), 30u);
 }
 
 } // namespace

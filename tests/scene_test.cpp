@@ -1,5 +1,6 @@
-// The 3D scene read back from the real GL: the start-up frame, the drawn
-// colours, the marker, the drag grid, the sky box faces and the ground.
+// The 3D scene read back from the real GL: the start-up frame drawn by the
+// application's frame, the drawn colours, the marker, the drag grid, the sky
+// box faces and the ground.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
@@ -51,30 +52,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-// A world whose records the test frees again (the program never does).
-struct TestWorld {
-    Camera camera{0.0f, 20.0f, 0.0f, 0.0f, -30.0f};
-    World* world;
-
-    explicit TestWorld(bool keepStartObjects) {
-        camera.fieldOfView = 45.0f;
-        world = new World(&camera);
-        if (!keepStartObjects)
-            clearObjects();
-    }
-    ~TestWorld() {
-        clearObjects();
-        for (Bookmark* b : world->bookmarks)
-            delete b;
-        delete world;
-    }
-    void clearObjects() {
-        for (SceneObject* o : world->objects)
-            delete o;
-        world->objects.clear();
-    }
-};
-
 // Window coordinates of a scene point under the current matrices.
 struct WindowPoint {
     int x, y;
@@ -110,19 +87,18 @@ GLuint solidTexture(unsigned char r, unsigned char g, unsigned char b) {
     return name;
 }
 
+// The view alone, for the routines drawn one at a time.
+void loadView(Camera& camera) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(testWindowWidth) / testWindowHeight, 1.0, 100000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    camera.apply();
+}
+
 class Scene : public GlTest {
 protected:
-    LightRig lights;
-
-    // What the frame does before the render pass: lights, the perspective,
-    // the camera's view, the light positions.
-    void beginFrame(Camera& camera) {
-        lights.apply();
-        loadPerspective();
-        camera.apply();
-        glLightfv(GL_LIGHT0, GL_POSITION, lights.position0);
-        glLightfv(GL_LIGHT1, GL_POSITION, lights.position1);
-    }
     // A view straight at the origin from +z, unlit, over black.
     void beginFlatView() {
         loadPerspective();
@@ -133,14 +109,26 @@ protected:
     }
 };
 
+// Whole frames, drawn by the application's own frame routine: the view, the
+// lights, the render pass, the decoration, the statistics and the overlays.
+class SceneFrame : public ApplicationTest {
+protected:
+    // Draws one frame and loads its view again, for projecting scene points;
+    // the frame itself starts from the identity, as the display callback does.
+    void frame() {
+        glLoadIdentity();
+        app.composeFrame();
+        loadView(*app.camera);
+    }
+};
+
 // ---- the start-up frame ----
 
-TEST_F(Scene, StartUpFrameShowsGreyGroundWithMarkersAndRestoresTheState) {
-    TestWorld scene(true);
-    beginFrame(scene.camera);
+TEST_F(SceneFrame, StartUpFrameShowsGreyGroundWithMarkersAndRestoresTheState) {
     GlStateSnapshot before = GlStateSnapshot::take();
-    scene.world->render();
+    app.composeFrame();
     EXPECT_EQ(GlStateSnapshot::take(), before);
+    loadView(*app.camera);
 
     // The left half looks toward -z, where no object stands: bare ground,
     // unlit, at both the near and the far edge of the view.
@@ -152,45 +140,68 @@ TEST_F(Scene, StartUpFrameShowsGreyGroundWithMarkersAndRestoresTheState) {
         WindowPoint foot = project(x, 0.1, 0.0);
         EXPECT_TRUE(rgbNear(pixel(foot.x, foot.y), 120, 8)) << "object at x = " << x;
     }
-    EXPECT_EQ(scene.camera.x, 0.0f);
-    EXPECT_EQ(scene.camera.y, 20.0f);
-    EXPECT_EQ(scene.camera.pitch, -30.0f);
+    EXPECT_EQ(app.camera->x, 0.0f);
+    EXPECT_EQ(app.camera->y, 20.0f);
+    EXPECT_EQ(app.camera->pitch, -30.0f);
 }
 
-TEST_F(Scene, SingleObjectShowsItsLitSquareAboveItsDarkMarker) {
-    TestWorld scene(false);
-    SceneObject* object = new SceneObject(40.0f, 10.0f, 20.0f, &scene.camera, 0);
+TEST_F(SceneFrame, SingleObjectShowsItsLitSquareAboveItsDarkMarker) {
+    removeStartObjects();
+    SceneObject* object = new SceneObject(40.0f, 10.0f, 20.0f, app.camera, 0);
+    made.push_back(object);
     object->baseRed = object->baseGreen = object->baseBlue = 0.99f;
     object->red = object->green = object->blue = 0.99f;
-    scene.world->addObject(object);
-    beginFrame(scene.camera);
-    scene.world->render();
-
-    // Marker centre: black at alpha 0.5 over the grey ground.
-    WindowPoint foot = project(40.0, 0.1, 20.0);
-    EXPECT_TRUE(rgbNear(pixel(foot.x, foot.y), 118, 6));
-    // The square is lit with the ground's upward normal: global and light
-    // ambient 0.4, light 0 diffuse 0.9 at cos 0.5345, light 1 diffuse
-    // (0.1, 0.1, 0.11) at cos 0.4082, all times 0.99.
-    WindowPoint centre = project(40.0, 10.0, 20.0);
-    EXPECT_TRUE(colourNear(pixel(centre.x, centre.y), {233, 233, 234, 255}, 2));
-    // Between the two, bare ground.
-    WindowPoint between = project(40.0, 0.1, 12.0);
-    EXPECT_TRUE(colourNear(pixel(between.x, between.y), grey(237), 1));
+    app.world->addObject(object);
+    for (bool perObject : {true, false}) {
+        SCOPED_TRACE(perObject ? "drawn by its own calls" : "drawn in a batch");
+        app.world->perObjectDrawing = perObject;
+        frame();
+        // Marker centre: black at alpha 0.5 over the grey ground.
+        WindowPoint foot = project(40.0, 0.1, 20.0);
+        EXPECT_TRUE(rgbNear(pixel(foot.x, foot.y), 118, 6));
+        // The square is lit with the ground's upward normal: global and light
+        // ambient 0.4, light 0 diffuse 0.9 at cos 0.5345, light 1 diffuse
+        // (0.1, 0.1, 0.11) at cos 0.4082, all times 0.99.
+        WindowPoint centre = project(40.0, 10.0, 20.0);
+        EXPECT_TRUE(colourNear(pixel(centre.x, centre.y), {233, 233, 234, 255}, 2));
+        // Between the two, bare ground.
+        WindowPoint between = project(40.0, 0.1, 12.0);
+        EXPECT_TRUE(colourNear(pixel(between.x, between.y), grey(237), 1));
+    }
 }
 
-TEST_F(Scene, RenderPassAllocatesNothing) {
-    TestWorld scene(true);
-    scene.world->texturesEnabled = true;
-    beginFrame(scene.camera);
-    // The first frames let the GL driver build what it keeps for this state.
-    scene.world->render();
-    scene.world->render();
-    allocationCount = 0;
-    countAllocations = true;
-    scene.world->render();
-    countAllocations = false;
-    EXPECT_EQ(allocationCount, 0);
+// A steady frame allocates nothing in the render pass, either way, with a
+// grown selection being dragged and textures on: only the two statistics
+// strings may reach the heap.
+TEST_F(SceneFrame, SteadyFrameAllocatesNoMoreThanItsTwoStatisticsLines) {
+    app.world->texturesEnabled = true;
+    for (std::size_t k = 0; k < 40; ++k) {
+        SceneObject* o = app.world->objects[k];
+        o->dragged = true;
+        o->size = 10.0f;
+    }
+    for (bool perObject : {false, true}) {
+        SCOPED_TRACE(perObject ? "drawn by its own calls" : "drawn in batches");
+        app.world->perObjectDrawing = perObject;
+        auto dragFrame = [&] {
+            for (std::size_t k = 0; k < 40; ++k) {
+                SceneObject* o = app.world->objects[k];
+                o->targetWinX = 300 + static_cast<int>(k);
+                o->targetWinY = 200;
+                o->moveRelative = true;
+                o->movePending = true;
+            }
+            app.composeFrame();
+        };
+        // The first frames let the GL driver and the batches build what they keep.
+        for (int i = 0; i < 5; ++i)
+            dragFrame();
+        allocationCount = 0;
+        countAllocations = true;
+        dragFrame();
+        countAllocations = false;
+        EXPECT_LE(allocationCount, 2);
+    }
 }
 
 // ---- object drawing ----
@@ -261,7 +272,7 @@ TEST_F(Scene, SquareTextureRunsAgainstItsVertices) {
 
 TEST_F(Scene, MarkerIsAFullDiamondAtHeightPointOneWhateverTheObjectsHeight) {
     Camera camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
-    beginFrame(camera);
+    loadView(camera);
     glLineWidth(3.0f);
     SceneObject object(40.0f, 10.0f, 5.0f);
     object.drawMarker();
@@ -285,7 +296,8 @@ TEST_F(Scene, MarkerIsAFullDiamondAtHeightPointOneWhateverTheObjectsHeight) {
 
 TEST_F(Scene, DrawingRoutinesLeaveTheGlStateAsTheyFoundIt) {
     Camera camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
-    beginFrame(camera);
+    loadView(camera);
+    glEnable(GL_LIGHTING);  // as the render pass has it
     GLuint texture = solidTexture(10, 20, 30);
     SceneObject square(40.0f, 10.0f, 5.0f, &camera, texture);
     SceneObject cube(40.0f, 10.0f, -5.0f);
@@ -406,9 +418,8 @@ struct SkyCase {
     Rgba expected;  // the face's texel times the sky grey 0.93
 };
 
-TEST_F(Scene, SkyBoxShowsTheFaceInTheViewDirectionWhereverTheCameraStands) {
-    TestWorld scene(false);
-    World& world = *scene.world;
+TEST_F(SceneFrame, SkyBoxShowsTheFaceInTheViewDirectionWhereverTheCameraStands) {
+    World& world = *app.world;
     world.texPosX = solidTexture(255, 0, 0);
     world.texNegX = solidTexture(0, 255, 0);
     world.texPosY = solidTexture(0, 0, 255);
@@ -426,10 +437,10 @@ TEST_F(Scene, SkyBoxShowsTheFaceInTheViewDirectionWhereverTheCameraStands) {
     };
     for (const SkyCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Camera& camera = scene.camera;
+        Camera& camera = *app.camera;
         camera.x = 1234.0f, camera.y = 50.0f, camera.z = -777.0f;
         camera.yaw = c.yaw, camera.pitch = c.pitch;
-        beginFrame(camera);
+        loadView(camera);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GlStateSnapshot before = GlStateSnapshot::take();
         world.drawSkyBox();
@@ -441,7 +452,7 @@ TEST_F(Scene, SkyBoxShowsTheFaceInTheViewDirectionWhereverTheCameraStands) {
     }
     // Textures off: plain grey whatever is loaded.
     world.texturesEnabled = false;
-    beginFrame(scene.camera);
+    loadView(*app.camera);
     world.drawSkyBox();
     EXPECT_TRUE(colourNear(pixel(400, 300), grey(237), 1));
     const GLuint names[6] = {world.texPosX, world.texNegX, world.texPosY,
@@ -451,7 +462,7 @@ TEST_F(Scene, SkyBoxShowsTheFaceInTheViewDirectionWhereverTheCameraStands) {
 
 // ---- ground ----
 
-TEST_F(Scene, GroundFollowsTheCameraOneStepPerAxisPerFrame) {
+TEST_F(SceneFrame, GroundFollowsTheCameraOneStepPerAxisPerFrame) {
     struct FollowCase {
         const char* what;
         float offsetX, cameraX, cameraZ;
@@ -466,16 +477,14 @@ TEST_F(Scene, GroundFollowsTheCameraOneStepPerAxisPerFrame) {
         {"back by one step, then held", 600, 250, 0, {300, 300}, 0},
         {"both axes in one frame", 0, 300, -450, {300}, -300},
     };
-    TestWorld scene(false);
-    World& world = *scene.world;
-    Camera camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
-    beginFrame(camera);
+    World& world = *app.world;
+    loadView(*app.camera);
     for (const FollowCase& c : cases) {
         SCOPED_TRACE(c.what);
         world.groundOffsetX = c.offsetX;
         world.groundOffsetZ = 0.0f;
-        scene.camera.x = c.cameraX;
-        scene.camera.z = c.cameraZ;
+        app.camera->x = c.cameraX;
+        app.camera->z = c.cameraZ;
         for (std::size_t frame = 0; frame < c.offsetsX.size(); ++frame) {
             world.drawGround();
             EXPECT_EQ(world.groundOffsetX, c.offsetsX[frame]) << "frame " << frame;
@@ -484,9 +493,9 @@ TEST_F(Scene, GroundFollowsTheCameraOneStepPerAxisPerFrame) {
     }
 }
 
-TEST_F(Scene, GroundIsFlatGreyLitOnRequestAndTranslucentWithTextures) {
-    TestWorld scene(false);
-    World& world = *scene.world;
+TEST_F(SceneFrame, GroundIsFlatGreyLitOnRequestAndTranslucentWithTextures) {
+    removeStartObjects();
+    World& world = *app.world;
     world.texNegY = solidTexture(0, 0, 0);  // the sky's lower face, black
     world.texGround = 0;                    // as when "ground.raw" is missing
     struct GroundCase {
@@ -505,10 +514,8 @@ TEST_F(Scene, GroundIsFlatGreyLitOnRequestAndTranslucentWithTextures) {
         SCOPED_TRACE(c.what);
         world.groundLit = c.lit;
         world.texturesEnabled = c.textures;
-        beginFrame(scene.camera);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         GlStateSnapshot before = GlStateSnapshot::take();
-        world.render();
+        app.composeFrame();
         EXPECT_EQ(GlStateSnapshot::take(), before);
         Rgba p = pixel(400, 5);
         EXPECT_NEAR(p[0], c.expected, 2);

@@ -4,6 +4,7 @@
 #include "world/World.h"
 
 #include "platform/Toolkit.h"
+#include "objects/Bounds.h"
 #include "objects/SceneObject.h"
 
 #include <GL/glu.h>
@@ -17,6 +18,8 @@ namespace {
 constexpr double pickFieldOfView = 45.0;
 constexpr double pickNearPlane = 1.0;
 constexpr double pickFarPlane = 100000.0;
+// How many objects ahead of the one being tested the next is fetched.
+constexpr std::ptrdiff_t prefetchDistance = 8;
 // One name on the stack: count, minimum depth, maximum depth, name.
 constexpr std::size_t recordLength = 4;
 
@@ -26,109 +29,140 @@ void World::pick() {
     pickRequested = false;
     const int height = toolkitWindowHeight();
     const int width = toolkitWindowWidth();
-    const std::size_t count = objects.size();
     // Nothing to hit, or no window to aim through; a zero-size selection
     // buffer is itself a GL error.
-    if (count == 0 || width <= 0 || height <= 0)
+    if (objects.empty() || width <= 0 || height <= 0)
         return;
-
-    int centreX, centreY, regionWidth, regionHeight;
-    if (pickRubberBand) {
-        centreX = (pickX + pickX2) / 2;
-        centreY = (2 * height - pickY - pickY2) / 2;
-        regionWidth = std::abs(pickX2 - pickX);
-        regionHeight = std::abs(pickY2 - pickY);
-    } else {
-        centreX = pickX;
-        centreY = height - pickY;
-        regionWidth = regionHeight = pickSize;
-    }
-    // The pick matrix ignores a region without extent and would leave every
-    // object in view hit; such a band is taken as one pixel thin instead.
-    if (regionWidth < 1)
-        regionWidth = 1;
-    if (regionHeight < 1)
-        regionHeight = 1;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-
-    std::vector<GLuint> buffer(recordLength * count);
-    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glRenderMode(GL_SELECT);
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-        glLoadIdentity();
-        gluPickMatrix(centreX, centreY, regionWidth, regionHeight, viewport);
-        gluPerspective(pickFieldOfView, aspect, pickNearPlane, pickFarPlane);
-        glMatrixMode(GL_MODELVIEW);  // still the camera's view
-        glInitNames();
-        glPushName(0);
-        drawObjectsForPick();
-        glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glFlush();
-    const GLint hits = glRenderMode(GL_RENDER);
+    std::vector<GLuint> records;
+    const GLint hits = runSelectionPass(pickRegion(), aspect, records);
     // -1 reports an overflowing buffer, which its size rules out: no result.
     if (hits <= 0)
         return;
+    reportHits(hits);
+    queueHits(hits, records);
+}
 
+PickRegion World::pickRegion() const {
+    PickRegion region;
+    if (pickRubberBand) {
+        region.centreX = (pickX + pickX2) / 2;
+        region.centreY = (toolkitToGlRow(pickY) + toolkitToGlRow(pickY2)) / 2;
+        region.width = std::abs(pickX2 - pickX);
+        region.height = std::abs(pickY2 - pickY);
+    } else {
+        region.centreX = pickX;
+        region.centreY = toolkitToGlRow(pickY);
+        region.width = region.height = pickSize;
+    }
+    // The pick matrix ignores a region without extent and would leave every
+    // object in view hit; such a band is taken as one pixel thin instead.
+    if (region.width < 1)
+        region.width = 1;
+    if (region.height < 1)
+        region.height = 1;
+    return region;
+}
+
+GLint World::runSelectionPass(const PickRegion& region, float aspect,
+                              std::vector<GLuint>& records) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+        glLoadIdentity();
+        gluPickMatrix(region.centreX, region.centreY, region.width, region.height, viewport);
+        gluPerspective(pickFieldOfView, aspect, pickNearPlane, pickFarPlane);
+        glMatrixMode(GL_MODELVIEW);  // still the camera's view
+        // Only what meets the region's volume is drawn, so a click costs
+        // what lies under the pointer, not what the world holds.
+        const Frustum volume = Frustum::fromCurrentMatrices();
+        pickCandidates.clear();
+        std::size_t k = 0;
+        for (auto it = objects.begin(); it != objects.end(); ++it, ++k) {
+            if (objects.end() - it > prefetchDistance)
+                prefetchBounds(*(it + prefetchDistance));
+            if (perObjectDrawing || volume.mayShow(shapeBounds(**it)))
+                pickCandidates.push_back(k);
+        }
+        GLint hits = 0;
+        if (!pickCandidates.empty()) {
+            // At most one record per object drawn.
+            records.assign(recordLength * pickCandidates.size(), 0);
+            glSelectBuffer(static_cast<GLsizei>(records.size()), records.data());
+            glRenderMode(GL_SELECT);
+            glInitNames();
+            glPushName(0);
+            drawObjectsForPick(volume);
+            glFlush();
+            hits = glRenderMode(GL_RENDER);
+        }
+        glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return hits;
+}
+
+void World::drawObjectsForPick(const Frustum& volume) {
+    // The names stay the positions in the full list, drawn or not.
+    for (std::size_t k : pickCandidates) {
+        SceneObject* object = objects[k];
+        glLoadName(static_cast<GLuint>(2 * k));
+        // A grown drag grid reaches far; only its lines that meet the
+        // region are sent, the same vertices under the same transform, so
+        // the lines that can hit give the same hits and depths.
+        if (object->dragged && !perObjectDrawing) {
+            batches.drawDragGrid(*object, volume);
+            object->drawBody();
+        } else {
+            object->drawShape();
+        }
+    }
+}
+
+void World::reportHits(GLint hits) const {
     // Flushed, so a pipe or a log file sees each pick as it happens.
     if (pickRubberBand)
         std::cout << "---selecting multiple objects, " << hits << " hits total\n" << std::flush;
     else
         std::cout << "---selecting one object, " << hits << " hits total\n" << std::flush;
+}
 
-    // Records in buffer order, which is the drawing order.
+// A band takes every hit in buffer order, which is the drawing order; a
+// click takes the nearest front, then the nearer back, and on a full tie
+// the earlier record.
+void World::queueHits(GLint hits, const std::vector<GLuint>& records) {
+    const std::size_t count = objects.size();
     bool chosen = false;
-    GLuint bestMin = 0, bestMax = 0, bestName = 0;
+    GLuint bestMin = 0, bestMax = 0;
+    std::size_t bestIndex = 0;
     std::size_t at = 0;
     for (GLint record = 0; record < hits; ++record) {
-        if (at + 3 > buffer.size())
+        if (at + 3 > records.size())
             break;
-        const GLuint names = buffer[at];
-        const GLuint minDepth = buffer[at + 1];
-        const GLuint maxDepth = buffer[at + 2];
+        const GLuint names = records[at];
+        const GLuint minDepth = records[at + 1];
+        const GLuint maxDepth = records[at + 2];
         const std::size_t nameAt = at + 3;
         at = nameAt + names;
-        if (names < 1 || nameAt >= buffer.size())
+        if (names < 1 || nameAt >= records.size())
             continue;
-        const std::size_t index = buffer[nameAt] / 2;
+        const std::size_t index = records[nameAt] / 2;
         if (index >= count)
             continue;
         if (pickRubberBand) {
             pickedObjects.push_back(objects[index]);
             continue;
         }
-        // Nearest front wins, then the nearer back; a full tie keeps the earlier.
         if (!chosen || minDepth < bestMin || (minDepth == bestMin && maxDepth < bestMax)) {
             chosen = true;
             bestMin = minDepth;
             bestMax = maxDepth;
-            bestName = buffer[nameAt];
+            bestIndex = index;
         }
     }
     if (chosen)
-        pickedObjects.push_back(objects[bestName / 2]);
-}
-
-void World::drawObjectsForPick() {
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        SceneObject* object = objects[k];
-        glLoadName(static_cast<GLuint>(2 * k));
-        // A grab or move served here would unproject through the narrowed
-        // pick projection and land far off; leave it to the visible pass,
-        // which draws the object next, with the frame's own projection.
-        bool grabPending = object->grabPending;
-        bool movePending = object->movePending;
-        object->grabPending = false;
-        object->movePending = false;
-        object->draw();
-        object->grabPending = grabPending;
-        object->movePending = movePending;
-    }
+        pickedObjects.push_back(objects[bestIndex]);
 }
 
 SceneObject* World::takePickedObject() {

@@ -12,6 +12,8 @@
 //   menus/OverlayPass.cpp  the 2D pass over the scene
 #pragma once
 
+#include "objects/Batches.h"
+
 #include <GL/gl.h>
 
 #include <deque>
@@ -23,6 +25,8 @@ class SceneObject;
 class RadialMenu;
 class OverlayCursor;
 class SelectionRect;
+class Frustum;
+struct BoundingSphere;
 
 // The ten message lines drawn at the top left; index 0 is the top line.
 using MessageLines = std::deque<std::string>;
@@ -33,6 +37,13 @@ public:
     float x = 0.0f, y = 0.0f, z = 0.0f;    // camera position
     float yaw = 0.0f, pitch = 0.0f;        // camera angles, degrees
     bool isSet = false;                    // the slot holds a stored pose
+};
+
+// The region a pick looks through, GL window pixels (y up): its centre and
+// its extent, as the pick matrix takes them.
+struct PickRegion {
+    int centreX, centreY;
+    int width, height;
 };
 
 // A camera pose as a flight moves it, in the order x, y, z, yaw, pitch.
@@ -96,13 +107,33 @@ public:
     void drawGround();
 
     // render pass
+    bool perObjectDrawing = false;          // the reference: every object by its own calls, and
+                                            // every object in the pick pass; for tests and the benchmark
+    ObjectBatches batches;                  // the visible pass's reused vertex arrays
     void render();
-    void drawObjectMarkers();
+    void drawObjectMarkers();               // the reference passes
     void drawObjects();
+    // markers gathered, requests served, squares that keep their own routine noted
+    void prepareVisibleObjects(const Frustum& view);
+    void drawVisibleObjects(const Frustum& view);  // in batches, skipping what is out of view
+    struct GridReach {                      // a box around the frame's drag grids
+        bool any = false;
+        double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+        void add(const BoundingSphere& sphere);
+        bool mayMeet(const BoundingSphere& sphere) const;
+    };
+    GridReach gridReach;                    // of the frame being drawn
 
-    // picking
-    void pick();
-    void drawObjectsForPick();
+    // picking (world/Picking.cpp)
+    void pick();                            // serves the request: region, selection pass, hits
+    PickRegion pickRegion() const;          // of the request, in GL window pixels
+    // Draws what the region can hit in selection mode; returns the hit
+    // count and leaves the hit records in `records`.
+    GLint runSelectionPass(const PickRegion& region, float aspect, std::vector<GLuint>& records);
+    std::vector<std::size_t> pickCandidates; // what may meet the region: positions, list order
+    void drawObjectsForPick(const Frustum& region); // the candidates under their names; serves no request
+    void reportHits(GLint hits) const;      // the summary line on standard output
+    void queueHits(GLint hits, const std::vector<GLuint>& records);
     SceneObject* takePickedObject();        // oldest queued hit, or null
 
     // bookmarks and flights

@@ -1,0 +1,208 @@
+// The visible pass drawn in batches against the per-object reference: the
+// same scenes, each drawn both ways through the real frame, compared pixel by
+// pixel; and the culled selection pass against one that draws every object.
+#include "app/Application.h"
+#include "camera/Camera.h"
+#include "objects/SceneObject.h"
+#include "tests/GlTest.h"
+#include "world/World.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// How far two pictures are apart: the largest difference of one channel of
+// a pixel, in 1/255 steps, and how many pixels differ by more than one.
+struct PixelDifference {
+    int largest = 0;
+    std::size_t overOne = 0;
+    std::size_t pixels = 0;
+    double overOneShare() const { return pixels ? 100.0 * overOne / pixels : 0.0; }
+};
+
+std::vector<unsigned char> readWindow() {
+    std::vector<unsigned char> rgba(4u * testWindowWidth * testWindowHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+PixelDifference compare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    PixelDifference d;
+    d.pixels = a.size() / 4;
+    for (std::size_t p = 0; p < d.pixels; ++p) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(a[4 * p + c] - b[4 * p + c]));
+        d.largest = std::max(d.largest, worst);
+        if (worst > 1)
+            ++d.overOne;
+    }
+    return d;
+}
+
+// The object fields and the camera pose a scene starts from, so that each
+// way of drawing begins from the same state (a drawn frame serves requests
+// and so moves objects).
+struct SceneState {
+    std::vector<SceneObject*> objects;
+    std::vector<SceneObject> records;
+    Camera camera{0, 0, 0, 0, 0};
+    bool textures = false, groundLit = false;
+
+    void take(const Application& app) {
+        objects.assign(app.world->objects.begin(), app.world->objects.end());
+        records.clear();
+        for (SceneObject* o : objects)
+            records.push_back(*o);
+        camera = *app.camera;
+        textures = app.world->texturesEnabled;
+        groundLit = app.world->groundLit;
+    }
+    void give(Application& app) const {
+        app.world->objects.assign(objects.begin(), objects.end());
+        for (std::size_t k = 0; k < objects.size(); ++k)
+            *objects[k] = records[k];
+        *app.camera = camera;
+        app.world->texturesEnabled = textures;
+        app.world->groundLit = groundLit;
+        app.world->groundOffsetX = app.world->groundOffsetZ = 0.0f;
+    }
+};
+
+class Batches : public ApplicationTest {
+protected:
+    void SetUp() override {
+        ApplicationTest::SetUp();
+        app.world->loadTextures();
+    }
+    void TearDown() override {
+        World& w = *app.world;
+        const GLuint scenery[7] = {w.texPosX, w.texNegX, w.texPosY, w.texNegY,
+                                   w.texPosZ, w.texNegZ, w.texGround};
+        glDeleteTextures(7, scenery);
+        ApplicationTest::TearDown();
+    }
+
+    // A selection being dragged as the input tick leaves it: red-ish, with
+    // a grab and a relative move pending.
+    void drag(std::size_t first, std::size_t count, float size) {
+        for (std::size_t k = first; k < first + count && k < app.world->objects.size(); ++k) {
+            SceneObject* o = app.world->objects[k];
+            o->red = 1.0f, o->green = o->blue = 0.5f;
+            o->size = size;
+            o->dragged = true;
+            o->grabWinX = 400, o->grabWinY = 250;
+            o->grabPending = true;
+            o->dragStartX = o->x, o->dragStartZ = o->z;
+            o->targetWinX = 430, o->targetWinY = 240;
+            o->moveRelative = true;
+            o->movePending = true;
+        }
+    }
+    void view(float x, float y, float z, float yaw, float pitch) {
+        app.camera->x = x, app.camera->y = y, app.camera->z = z;
+        app.camera->yaw = yaw, app.camera->pitch = pitch;
+    }
+    // One frame drawn each way from the same state.
+    PixelDifference drawBothWays(const char* what) {
+        SceneState state;
+        state.take(app);
+        std::vector<unsigned char> pictures[2];
+        for (int way = 0; way < 2; ++way) {
+            state.give(app);
+            app.world->perObjectDrawing = way == 0;
+            app.composeFrame();
+            pictures[way] = readWindow();
+        }
+        EXPECT_EQ(glErrors(), "");
+        PixelDifference d = compare(pictures[0], pictures[1]);
+        std::cout << what << ": " << d.overOne << " pixels (" << d.overOneShare()
+                  << " %) differ by more than 1/255, the largest difference is " << d.largest
+                  << "/255\n";
+        return d;
+    }
+};
+
+TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
+    struct Scene {
+        const char* what;
+        std::function<void()> setUp;
+    };
+    const Scene scenes[] = {
+        {"the start-up view", [] {}},
+        {"over the grid, as the benchmark looks", [&] { view(-200, 150, 250, 0, -20); }},
+        {"close up, in among the squares", [&] { view(-6, 10, 2, 20, 0); }},
+        {"a square straddling the near plane", [&] { view(0.5f, 10, -0.8f, 90, 0); }},
+        {"from behind the grid, looking back", [&] { view(900, 40, 300, 180, -10); }},
+        {"a selection",
+         [&] {
+             view(-200, 150, 250, 0, -20);
+             for (std::size_t k = 0; k < 300; k += 3)
+                 app.world->objects[k]->red = 1, app.world->objects[k]->green = 0,
+                 app.world->objects[k]->blue = 0;
+         }},
+        {"a drag in progress", [&] { drag(0, 12, 3.0f); }},
+        {"a grown selection dragged", [&] {
+             view(-200, 150, 250, 0, -20);
+             drag(100, 20, 20.0f);
+         }},
+        {"grown and shrunk objects",
+         [&] {
+             view(-100, 60, 250, 0, -15);
+             for (std::size_t k = 0; k < 1000; ++k)
+                 app.world->objects[k]->size = k % 3 == 0 ? 12.0f : (k % 3 == 1 ? 0.5f : 3.0f);
+         }},
+        {"all grown, overlapping in their rows",
+         [&] {
+             view(-100, 60, 250, 0, -15);
+             for (std::size_t k = 0; k < 1000; ++k)
+                 app.world->objects[k]->size = 12.0f;
+         }},
+        {"cubes among the squares, one dragged",
+         [&] {
+             for (int i = 0; i < 10; ++i)
+                 addCube(20.0f + 8 * i, 6.0f, i % 2 ? -3.0f : 3.0f);
+             addCube(44, 12, 0)->dragged = true;
+         }},
+        {"squares grown down into the ground",
+         [&] {
+             view(-100, 60, 250, 0, -15);
+             for (std::size_t k = 0; k < 1000; k += 7)
+                 app.world->objects[k]->size = 30.0f;
+         }},
+        {"cubes through squares",
+         [&] {
+             for (int i = 0; i < 10; ++i)
+                 addCube(16.0f + 8 * i, 10.0f, 0.0f)->size = 4.0f;
+         }},
+        {"textures on", [&] {
+             app.world->texturesEnabled = true;
+             view(-200, 150, 250, 0, -20);
+         }},
+        {"the ground lit, textures on", [&] {
+             app.world->texturesEnabled = true;
+             app.world->groundLit = true;
+         }},
+        {"the ground lit, textures off", [&] { app.world->groundLit = true; }},
+        {"an empty world", [&] { app.world->objects.clear(); }},
+    };
+    SceneState start;
+    start.take(app);
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        start.give(app);
+        scene.setUp();
+        PixelDifference d = drawBothWays(scene.what);
+        EXPECT_LE(d.overOne * 10000, d.pixels) << "more than 0.01 % of the pixels";
+        EXPECT_LE(d.largest, 2);
+    }
+    start.give(app);
+}
+
+} // namespace
