@@ -20,18 +20,12 @@ namespace {
 // Toolkit callbacks: plain functions that hand each event to the one
 // application or input controller.
 // Expose events still arrive while no frame is wanted; they draw nothing.
+// The idle loop draws through the same door, so every frame, posted or idle,
+// passes the window check.
 void displayCallback() {
-    if (theApplication->drawsFrames())
-        theApplication->display();
-}
-// The idle frame checks the window first: the driver takes the window's new
-// size at the frame's start, before the reshape report can stop the frame.
-void idleCallback() {
     Application* app = theApplication;
-    if (app->drawsFrames() && app->maxDrawWidth > 0 &&
-        toolkitWindowExceeds(app->maxDrawWidth, app->maxDrawHeight))
-        app->reshape(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-    displayCallback();
+    if (app->drawsFrames() && app->windowFitsNow())
+        app->display();
 }
 void reshapeCallback(int width, int height) {
     toolkitNoteWindowSize(width, height);
@@ -122,7 +116,7 @@ void Application::initGl() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // texture rows are tightly packed
 
     glutDisplayFunc(displayCallback);
-    glutIdleFunc(idleCallback);
+    glutIdleFunc(displayCallback);
     glutReshapeFunc(reshapeCallback);
     glutMouseFunc(mouseCallback);
     glutPassiveMotionFunc(passiveMotionCallback);
@@ -136,6 +130,12 @@ void Application::initGl() {
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     maxDrawWidth = maxViewport[0];
     maxDrawHeight = maxViewport[1];
+    // Named to the window manager as the window's largest size, so that it
+    // holds every resize to what the GL can draw before the X server applies
+    // it, and the driver never sees a larger window. The checks in reshape
+    // and at each frame remain for a desktop without a window manager, or
+    // with one that ignores the hint.
+    toolkitLimitWindowSize(maxDrawWidth, maxDrawHeight);
 
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
@@ -171,8 +171,23 @@ void Application::reshape(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, width, height);
-    if (drawsFrames())
+    if (drawsFrames() && windowFitsNow())
         display();
+}
+
+// The driver sizes its buffers from the window on the X server at a frame's
+// first drawing call, and the server can be ahead of the last reshape report,
+// so a frame asks the server first. A window found beyond the largest
+// viewport is handled as its report will be: asked back, and no frame.
+bool Application::windowFitsNow() {
+    if (maxDrawWidth <= 0)
+        return true;
+    int width = 0, height = 0;
+    toolkitServerWindowSize(width, height);
+    if (width <= maxDrawWidth && height <= maxDrawHeight)
+        return true;
+    reshape(width, height);
+    return false;
 }
 
 bool Application::drawsFrames() const {
@@ -194,7 +209,7 @@ void Application::onWindowStatus(int status) {
         return;
     }
     lastFpsClock += now - hiddenSinceMs;
-    glutIdleFunc(idleCallback);
+    glutIdleFunc(displayCallback);
     glutPostRedisplay();
 }
 

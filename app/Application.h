@@ -67,6 +67,7 @@ public:
     void reshape(int width, int height);
     void onWindowStatus(int status);  // GLUT_HIDDEN, GLUT_FULLY_COVERED, ... _RETAINED
     bool drawsFrames() const;       // shown, and no larger than the GL can draw
+    bool windowFitsNow();           // asks the X server; false after asking back
     void onTimer();
     void display();                 // composeFrame, then swap
     void composeFrame();            // the whole frame into the back buffer

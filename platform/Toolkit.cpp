@@ -1,7 +1,9 @@
-// Toolkit: the real answers, from GLUT and the standard library.
+// Toolkit: the real answers, from GLUT, Xlib and the standard library.
 #include "platform/Toolkit.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -60,8 +62,31 @@ void toolkitResizeWindow(int width, int height) {
     glutReshapeWindow(width, height);
 }
 
-bool toolkitWindowExceeds(int width, int height) {
-    return glutGet(GLUT_WINDOW_WIDTH) > width || glutGet(GLUT_WINDOW_HEIGHT) > height;
+// GLUT has no word for a size limit, so the hint goes to the window through
+// Xlib. The window's other size hints (the position and size it was created
+// with) are kept. The current GL drawable is the window GLUT made current.
+void toolkitLimitWindowSize(int width, int height) {
+    Display* display = glXGetCurrentDisplay();
+    GLXDrawable window = glXGetCurrentDrawable();
+    if (!display || window == None || width <= 0 || height <= 0)
+        return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, hints, &supplied))
+        hints->flags = 0;
+    hints->flags |= PMaxSize;
+    hints->max_width = width;
+    hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+    XFlush(display);
+}
+
+void toolkitServerWindowSize(int& width, int& height) {
+    width = glutGet(GLUT_WINDOW_WIDTH);
+    height = glutGet(GLUT_WINDOW_HEIGHT);
 }
 
 void toolkitExit(int status) {

@@ -2,9 +2,9 @@
 // system's own code reads or changes, behind plain functions. The bottom
 // floor of the house: it includes nothing of ours.
 //
-// The program links platform/Toolkit.cpp, which asks GLUT and the standard
-// library; the tests link a fake of the same functions whose answers they
-// choose (tests/ToolkitFake.h).
+// The program links platform/Toolkit.cpp, which asks GLUT, Xlib and the
+// standard library; the tests link a fake of the same functions whose
+// answers they choose (tests/ToolkitFake.h).
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,12 @@ void toolkitWarpPointer(int x, int y);  // toolkit window pixels, y down
 void toolkitSetCursor(int shape);   // GLUT_CURSOR_*
 void toolkitExit(int status);       // ends the process
 void toolkitResizeWindow(int width, int height);  // a request; a reshape report follows
-// Whether the window is wider or taller than this now, asked of the toolkit
-// itself rather than the size cache: a resize lands on the X server before
-// its report reaches the reshape callback.
-bool toolkitWindowExceeds(int width, int height);
+// Tells the window manager the largest size the current window may take, so
+// that it holds every later resize of the window to it, whoever asks.
+void toolkitLimitWindowSize(int width, int height);
+// The window's size on the X server now, past the size cache: a resize lands
+// there before its report reaches the reshape callback.
+void toolkitServerWindowSize(int& width, int& height);
 
 // The reshape callback reports each new window size here. Note: freeglut
 // answers every window-size query with a round trip to the X server, so the

@@ -41,8 +41,14 @@ void toolkitResizeWindow(int width, int height) {
     fake().resizeHeight = height;
 }
 
-bool toolkitWindowExceeds(int width, int height) {
-    return fake().windowWidth > width || fake().windowHeight > height;
+void toolkitLimitWindowSize(int width, int height) {
+    fake().limitWidth = width;
+    fake().limitHeight = height;
+}
+
+void toolkitServerWindowSize(int& width, int& height) {
+    width = fake().windowWidth;
+    height = fake().windowHeight;
 }
 
 void toolkitExit(int status) {

@@ -24,6 +24,7 @@ struct ToolkitFake {
     int exitStatus = -1;
     int resizeCount = 0;
     int resizeWidth = 0, resizeHeight = 0;  // last size asked for, pixels
+    int limitWidth = 0, limitHeight = 0;    // largest size hinted, 0 before any
 };
 
 // The record every toolkit function answers from. A test points it at its

@@ -231,3 +231,40 @@ TEST_F(ApplicationTest, ReshapeBeyondTheLargestViewportAsksForItAndDrawsNothingM
     EXPECT_TRUE(app.drawsFrames());
     glViewport(0, 0, testWindowWidth, testWindowHeight);
 }
+
+// Start-up names the largest viewport to the window manager as the largest
+// window, so no resize takes the window past it in the first place.
+TEST_F(ApplicationTest, StartUpLimitsTheWindowToTheLargestViewport) {
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    EXPECT_EQ(fake.limitWidth, largest[0]);
+    EXPECT_EQ(fake.limitHeight, largest[1]);
+}
+
+// A reshape report can lag the window on the X server, which the driver
+// reads: a frame asks the server first, and a window that has grown past the
+// largest viewport since the report is asked back and not drawn.
+TEST_F(ApplicationTest, AFrameAsksTheServerAndDrawsNothingWhenItIsAheadAndTooLarge) {
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    EXPECT_TRUE(app.windowFitsNow());
+    EXPECT_EQ(fake.resizeCount, 0);
+
+    fake.windowWidth = 32766;
+    std::uint32_t frames = app.frameCount;
+    app.reshape(testWindowWidth, testWindowHeight);  // the report behind the server
+    EXPECT_EQ(app.frameCount, frames);
+    EXPECT_FALSE(app.drawsFrames());
+    EXPECT_EQ(fake.resizeCount, 1);
+    EXPECT_EQ(fake.resizeWidth, largest[0]);
+    EXPECT_EQ(fake.resizeHeight, testWindowHeight);
+
+    // The size asked for arrives: frames again.
+    fake.windowWidth = largest[0];
+    app.reshape(largest[0], testWindowHeight);
+    EXPECT_EQ(app.frameCount, frames + 1);
+    EXPECT_TRUE(app.drawsFrames());
+    EXPECT_TRUE(app.windowFitsNow());
+    EXPECT_EQ(fake.resizeCount, 1);
+    glViewport(0, 0, testWindowWidth, testWindowHeight);
+}

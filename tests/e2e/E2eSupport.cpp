@@ -289,6 +289,16 @@ void XScreen::resize(XWindowId window, int w, int h) {
     XSync(display, False);
 }
 
+bool XScreen::largestSize(XWindowId window, int& w, int& h) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, &hints, &supplied) || !(hints.flags & PMaxSize))
+        return false;
+    w = hints.max_width;
+    h = hints.max_height;
+    return true;
+}
+
 XWindowId XScreen::cover() {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;

@@ -76,6 +76,9 @@ public:
     // Asks the window manager to put a window in or out of full screen.
     void setFullScreen(XWindowId window, bool on);
     void resize(XWindowId window, int w, int h);
+    // The largest size a window asks the window manager to keep it to
+    // (WM_NORMAL_HINTS); false when it names none.
+    bool largestSize(XWindowId window, int& w, int& h);
     // A window of our own over the whole screen, above everything, or 0.
     XWindowId cover();
     void uncover(XWindowId cover);

@@ -39,6 +39,7 @@ constexpr double windowDeadline = 20;
 constexpr double fullScreenDeadline = 15;
 constexpr double reactionDeadline = 8; // for a reaction to one input
 constexpr double flightDeadline = 20;
+constexpr double hugeFrameDeadline = 30;  // for a frame of the GL's largest size
 constexpr double commandDeadline = 10;
 constexpr double quietDeadline = 15;   // for an unseen window to stop drawing
 constexpr double quietSample = 0.5;    // seconds of wall time per CPU sample
@@ -234,7 +235,7 @@ public:
 
     // Moves the pointer and waits until the program has drawn the cursor
     // disc there: it has seen the move and drawn a frame since.
-    void moveAndWaitDisc(int x, int y) {
+    void moveAndWaitDisc(int x, int y, double deadline = reactionDeadline) {
         moveTo(x, y);
         Screenshot s;
         bool drawn = waitUntil(
@@ -242,7 +243,7 @@ public:
                 s = shot();
                 return discAt(s, x, y);
             },
-            reactionDeadline);
+            deadline);
         if (!drawn)
             save(s, "no-disc");
         ASSERT_TRUE(drawn) << "no cursor disc around (" << x << ", " << y << ")";
@@ -330,10 +331,11 @@ public:
     }
 
     // Waits until the picture matches `reference` again outside the text.
-    bool waitPicture(const Screenshot& reference, double& left) {
+    bool waitPicture(const Screenshot& reference, double& left,
+                     double deadline = reactionDeadline) {
         return waitUntil(
             [&] { return (left = differingShare(reference, shot(), changingRegions(), 8)) < 0.01; },
-            reactionDeadline);
+            deadline);
     }
 
     void launchWithTextures() { ASSERT_NO_FATAL_FAILURE(launch(VARNHOLT_TEXTURE_DIR)); }
@@ -939,25 +941,61 @@ public:
     }
 
     // Out of full screen and resized far past what the GL can draw: the
-    // program lives, and the window comes back to a size it can draw.
-    void hugeWindowIsAskedBack() {
+    // window manager keeps the window to the largest size the program named,
+    // so it is never seen larger; the program draws at that size, and full
+    // screen again it draws the view it started with.
+    void hugeWindowIsHeldToADrawableSize() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        Screenshot before = shot();
         int x = 0, y = 0, w = 0, h = 0;
         screen.setFullScreen(window, false);
         ASSERT_TRUE(waitUntil(
             [&] { return screen.windowGeometry(window, x, y, w, h) && (x != 0 || y != 0); },
             reactionDeadline))
             << "the window manager kept the window full screen";
-        screen.resize(window, 32766, 32766);
         constexpr int largestDrawable = 16384;  // the GL's largest viewport under llvmpipe
-        bool drawable = waitUntil(
+        int hintedWidth = 0, hintedHeight = 0;
+        ASSERT_TRUE(screen.largestSize(window, hintedWidth, hintedHeight))
+            << "the window names no largest size";
+        EXPECT_EQ(hintedWidth, largestDrawable);
+        EXPECT_EQ(hintedHeight, largestDrawable);
+
+        screen.resize(window, 32766, 32766);
+        int widest = 0, tallest = 0;
+        bool held = waitUntil(
             [&] {
-                return program.running() && screen.windowGeometry(window, x, y, w, h) &&
-                       w <= largestDrawable && h <= largestDrawable;
+                if (!program.running() || !screen.windowGeometry(window, x, y, w, h))
+                    return false;
+                widest = std::max(widest, w);
+                tallest = std::max(tallest, h);
+                return w == largestDrawable && h == largestDrawable;
             },
             reactionDeadline);
         ASSERT_TRUE(program.running()) << "the program ended; stderr: " << program.errorOutput();
-        EXPECT_TRUE(drawable) << "the window stays " << w << "x" << h;
+        EXPECT_TRUE(held) << "the window is " << w << "x" << h;
+        EXPECT_LE(widest, largestDrawable) << "the window was seen " << widest << " wide";
+        EXPECT_LE(tallest, largestDrawable) << "the window was seen " << tallest << " tall";
+
+        // A frame of that size takes seconds under llvmpipe. The disc at the
+        // pointer shows the program draws, and flips rows at the new height.
+        ASSERT_NO_FATAL_FAILURE(moveAndWaitDisc(centreX, centreY, hugeFrameDeadline));
+        save(shot(), "huge-window");
+
+        // The pointer moves once the window is back where full screen puts
+        // it: the program places the disc where the move was reported.
+        screen.setFullScreen(window, true);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return screen.windowGeometry(window, x, y, w, h) && x == 0 && y == 0 &&
+                       w == width && h == height;
+            },
+            reactionDeadline))
+            << "full screen again, the window is at (" << x << ", " << y << ") size " << w << "x"
+            << h;
+        ASSERT_NO_FATAL_FAILURE(moveAndWaitDisc(parkX, parkY, hugeFrameDeadline));
+        double left = 1;
+        EXPECT_TRUE(waitPicture(before, left, hugeFrameDeadline))
+            << "full screen again, " << 100 * left << " % of the picture differs from the start";
         escExitsZero();
     }
 };
@@ -984,7 +1022,7 @@ const Scenario scenarios[] = {
     {"BrokenPipeOnStandardOutputKeepsTheProgramRunning", &EndToEnd::brokenPipeOnStandardOutput},
     {"FifoTextureIsReportedAndDoesNotBlockStartUp", &EndToEnd::fifoTextureDoesNotBlockStartUp},
     {"MinimisedOrCoveredWindowDrawsNothingUntilShown", &EndToEnd::unseenWindowDrawsNothing},
-    {"HugeWindowIsAskedBackToADrawableSize", &EndToEnd::hugeWindowIsAskedBack},
+    {"HugeWindowIsHeldToADrawableSize", &EndToEnd::hugeWindowIsHeldToADrawableSize},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
