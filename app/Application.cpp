@@ -78,6 +78,8 @@ void Application::run() {
     glutInitWindowPosition(windowX, windowY);
     glutInitWindowSize(screenWidth, screenHeight);
     glutCreateWindow("Varnholt World");
+    // The name the desktop entry gives as its StartupWMClass.
+    toolkitSetWindowClass("varnholt-world", "varnholt-world");
     startUp();
     world->loadTextures();
     glutFullScreen();

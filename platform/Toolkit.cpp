@@ -84,9 +84,40 @@ void toolkitLimitWindowSize(int width, int height) {
     XFlush(display);
 }
 
+// Asked before every frame, so one geometry request rather than GLUT's
+// query for each dimension.
 void toolkitServerWindowSize(int& width, int& height) {
+    Display* display = glXGetCurrentDisplay();
+    GLXDrawable window = glXGetCurrentDrawable();
+    Window root;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (display && window != None &&
+        XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth)) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return;
+    }
     width = glutGet(GLUT_WINDOW_WIDTH);
     height = glutGet(GLUT_WINDOW_HEIGHT);
+}
+
+// GLUT sets no class, so the desktop could not tell our window from any
+// other; Xlib names it.
+void toolkitSetWindowClass(const char* instance, const char* windowClass) {
+    Display* display = glXGetCurrentDisplay();
+    GLXDrawable window = glXGetCurrentDrawable();
+    if (!display || window == None)
+        return;
+    XClassHint* hint = XAllocClassHint();
+    if (!hint)
+        return;
+    // Xlib's field types are not const; it only reads them.
+    hint->res_name = const_cast<char*>(instance);
+    hint->res_class = const_cast<char*>(windowClass);
+    XSetClassHint(display, window, hint);
+    XFree(hint);
+    XFlush(display);
 }
 
 void toolkitExit(int status) {

@@ -23,8 +23,11 @@ void toolkitResizeWindow(int width, int height);  // a request; a reshape report
 // that it holds every later resize of the window to it, whoever asks.
 void toolkitLimitWindowSize(int width, int height);
 // The window's size on the X server now, past the size cache: a resize lands
-// there before its report reaches the reshape callback.
+// there before its report reaches the reshape callback. One round trip.
 void toolkitServerWindowSize(int& width, int& height);
+// Names the current window's class to the desktop (WM_CLASS), which matches
+// it with the desktop entry that started the program.
+void toolkitSetWindowClass(const char* instance, const char* windowClass);
 
 // The reshape callback reports each new window size here. Note: freeglut
 // answers every window-size query with a round trip to the X server, so the

@@ -46,6 +46,8 @@ void toolkitLimitWindowSize(int width, int height) {
     fake().limitHeight = height;
 }
 
+void toolkitSetWindowClass(const char*, const char*) {}
+
 void toolkitServerWindowSize(int& width, int& height) {
     width = fake().windowWidth;
     height = fake().windowHeight;

@@ -72,12 +72,12 @@ if [ "$mode" = window ]; then
         test "$(readlink -f "/proc/$programPid/cwd")" = "$(readlink -f "$installedData")"
 
     # WM_CLASS is two strings, instance and class; a desktop matches the
-    # entry's StartupWMClass against the class. freeglut may set none.
+    # entry's StartupWMClass against the class.
     windowClass=$(xprop -id "$window" -notype WM_CLASS |
         sed -n 's/^WM_CLASS = "[^"]*", "\([^"]*\)"$/\1/p')
     entryClass=$(sed -n 's/^StartupWMClass=//p' "$desktop")
     check "the desktop entry's StartupWMClass '$entryClass' is the window's class '$windowClass'" \
-        test "$windowClass" = "$entryClass"
+        test -n "$windowClass" -a "$windowClass" = "$entryClass"
 
     # To the focused window, not --window: the press ends the program and
     # takes the window with it, and xdotool, finding the window gone, would

@@ -175,8 +175,9 @@ struct TempFolder {
         for (const char* name : {"doc.raw", "ground.raw", "posX.raw", "posY.raw", "posZ.raw",
                                  "negX.raw", "negY.raw", "negZ.raw"})
             if (std::find(skipped.begin(), skipped.end(), name) == skipped.end())
-                symlink((std::string(VARNHOLT_TEXTURE_DIR) + "/" + name).c_str(),
-                        (path + "/" + name).c_str());
+                if (symlink((std::string(VARNHOLT_TEXTURE_DIR) + "/" + name).c_str(),
+                            (path + "/" + name).c_str()) != 0)
+                    ADD_FAILURE() << "cannot link " << name << " into " << path;
     }
 };
 
