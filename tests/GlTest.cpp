@@ -10,9 +10,12 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -307,5 +310,22 @@ int main(int argc, char** argv) {
     glutReshapeFunc(noReshape);
     for (int i = 0; i < 5; ++i)
         glutMainLoopEvent();
+    // A window manager that lags behind can give the window of a program
+    // that just ended its old size back by window id, and the X server may
+    // have handed that id to this window; every pixel test needs the size
+    // asked for, so ask again until the server has it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (glutGet(GLUT_WINDOW_WIDTH) != testWindowWidth ||
+           glutGet(GLUT_WINDOW_HEIGHT) != testWindowHeight) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "the test window stays %dx%d, not %dx%d\n",
+                         glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), testWindowWidth,
+                         testWindowHeight);
+            return 1;
+        }
+        glutReshapeWindow(testWindowWidth, testWindowHeight);
+        glutMainLoopEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return RUN_ALL_TESTS();
 }
