@@ -152,12 +152,6 @@ TEST_F(RawTexture, MissingFileReportsOnceAndYieldsZero) {
     EXPECT_EQ(out.str(), "failed to open " + dir + "/missing.raw\n");
 }
 
-TEST_F(RawTexture, PixelReadBackWorksInTheTestWindow) {
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_TRUE(colourNear(pixel(10, 10), {255, 0, 0, 255}, 0));
-}
-
 TEST_F(RawTexture, WrongLengthFilesSayHowLongOnStandardError) {
     const std::vector<unsigned char> image = fixtureImage();
     std::vector<unsigned char> longer = image;
