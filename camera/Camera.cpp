@@ -1,3 +1,5 @@
+// Camera: the view transform, the moves with their position box, the turn
+// with its heading wrap, and steering toward a window point.
 #include "camera/Camera.h"
 
 #include "platform/Toolkit.h"

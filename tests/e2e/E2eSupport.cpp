@@ -1,3 +1,5 @@
+// End-to-end support: child processes, commands with a deadline, X screenshots
+// and window queries, and the polling wait every scenario uses.
 #include "tests/e2e/E2eSupport.h"
 
 #include <X11/Xlib.h>
