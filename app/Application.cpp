@@ -3,9 +3,9 @@
 #include "app/Application.h"
 
 #include "app/SunDirection.h"
-#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -38,21 +38,20 @@ void mouseCallback(int button, int state, int x, int y) {
 }
 void passiveMotionCallback(int x, int y) { theInputController->onMouseMove(x, y); }
 void motionCallback(int x, int y) { theInputController->onMouseDrag(x, y); }
-void keyboardCallback(unsigned char key, int x, int y) {
-    theInputController->onKeyDown(key, x, y);
-}
-void keyboardUpCallback(unsigned char key, int x, int y) {
-    theInputController->onKeyUp(key, x, y);
-}
+void keyboardCallback(unsigned char key, int x, int y) { theInputController->onKeyDown(key, x, y); }
+void keyboardUpCallback(unsigned char key, int x, int y) { theInputController->onKeyUp(key, x, y); }
 void specialCallback(int key, int x, int y) { theInputController->onSpecialKeyDown(key, x, y); }
 void specialUpCallback(int key, int x, int y) { theInputController->onSpecialKeyUp(key, x, y); }
 
-} // namespace
+}  // namespace
 
 LightRig::LightRig()
-    : ambient{0.1f, 0.1f, 0.1f, 1.0f}, diffuse0{0.9f, 0.9f, 0.9f, 1.0f},
-      diffuse1{0.1f, 0.1f, 0.11f, 1.0f}, specular0{0.8f, 0.8f, 0.8f, 1.0f},
-      specular1{0.1f, 0.1f, 0.1f, 1.0f}, position0{sunDirectionX, sunDirectionY, sunDirectionZ, 0.0f},
+    : ambient{0.1f, 0.1f, 0.1f, 1.0f},
+      diffuse0{0.9f, 0.9f, 0.9f, 1.0f},
+      diffuse1{0.1f, 0.1f, 0.11f, 1.0f},
+      specular0{0.8f, 0.8f, 0.8f, 1.0f},
+      specular1{0.1f, 0.1f, 0.1f, 1.0f},
+      position0{sunDirectionX, sunDirectionY, sunDirectionZ, 0.0f},
       position1{-50.0f, 50.0f, -100.0f, 0.0f} {}
 
 void LightRig::apply() {
@@ -192,9 +191,7 @@ bool Application::windowFitsNow() {
     return false;
 }
 
-bool Application::drawsFrames() const {
-    return windowShown && !windowOversized;
-}
+bool Application::drawsFrames() const { return windowShown && !windowOversized; }
 
 // Frames run back to back only while someone can see them: a hidden or
 // covered window gives up the idle loop, so the process sleeps between ticks,

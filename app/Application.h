@@ -14,16 +14,16 @@ class ViewContext;
 // The two directional lights.
 class LightRig {
 public:
-    float ambient[4];       // both lights
+    float ambient[4];  // both lights
     float diffuse0[4];
     float diffuse1[4];
     float specular0[4];
     float specular1[4];
-    float position0[4];     // w = 0: directional, scene coordinates
+    float position0[4];  // w = 0: directional, scene coordinates
     float position1[4];
 
     LightRig();
-    void apply();           // configures and enables lighting and both lights
+    void apply();  // configures and enables lighting and both lights
 };
 
 class Application {
@@ -35,15 +35,15 @@ public:
     InputController* input = nullptr;
     ViewContext* viewContext = nullptr;
     // window
-    int screenWidth = 0;            // pixels; also the initial window width
+    int screenWidth = 0;  // pixels; also the initial window width
     int screenHeight = 0;
     int windowX = 50;
     int windowY = 50;
     // projection
-    double aspect = 1.0;            // replaced at every reshape
+    double aspect = 1.0;  // replaced at every reshape
     double nearPlane = 1.0;
     double farPlane = 100000.0;
-    double fieldOfView = 45.0;      // vertical, degrees
+    double fieldOfView = 45.0;  // vertical, degrees
     // animation and statistics
     float decorationAngle = 0.0f;   // degrees, 0 <= angle < 360
     int timerInterval = 16;         // milliseconds
@@ -51,26 +51,26 @@ public:
     float framesPerSecond = 0.0f;   // average over the last 50 frames
     std::int64_t lastFpsClock = 0;  // milliseconds
     // visibility: frames are drawn only while someone can see them
-    bool windowShown = true;        // false while hidden or fully covered
-    std::int64_t hiddenSinceMs = 0; // milliseconds, when it was last hidden
+    bool windowShown = true;         // false while hidden or fully covered
+    std::int64_t hiddenSinceMs = 0;  // milliseconds, when it was last hidden
     // largest window the GL can draw (GL_MAX_VIEWPORT_DIMS); read by initGl
-    int maxDrawWidth = 0;           // pixels, 0 until read
+    int maxDrawWidth = 0;  // pixels, 0 until read
     int maxDrawHeight = 0;
-    bool windowOversized = false;   // larger than that; a resize is asked for
+    bool windowOversized = false;  // larger than that; a resize is asked for
 
-    void run();                     // start-up and main loop; never returns
+    void run();  // start-up and main loop; never returns
     // Everything start-up does once a window and its GL context exist, but
     // the scenery textures: shared by the program, the benchmark and the tests.
     void startUp();
-    void initGl();                  // GL state and callback registrations
-    void createWorld();             // camera, world, lights, input; needs a GL context
+    void initGl();       // GL state and callback registrations
+    void createWorld();  // camera, world, lights, input; needs a GL context
     void reshape(int width, int height);
     void onWindowStatus(int status);  // GLUT_HIDDEN, GLUT_FULLY_COVERED, ... _RETAINED
-    bool drawsFrames() const;       // shown, and no larger than the GL can draw
-    bool windowFitsNow();           // asks the X server; false after asking back
+    bool drawsFrames() const;         // shown, and no larger than the GL can draw
+    bool windowFitsNow();             // asks the X server; false after asking back
     void onTimer();
-    void display();                 // composeFrame, then swap
-    void composeFrame();            // the whole frame into the back buffer
+    void display();       // composeFrame, then swap
+    void composeFrame();  // the whole frame into the back buffer
     void updateFps();
     void drawDecoration();
 };

@@ -1,9 +1,9 @@
 // The frame: scene, decoration, statistics and overlays, drawn back to back.
 #include "app/Application.h"
 
-#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "overlay/Overlay.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -21,6 +21,7 @@ void Application::display() {
 
 void Application::composeFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // clang-format off
     glPushMatrix();  // identity on entry
         camera->apply();
         // Sent again after the view so the light directions stay fixed in
@@ -32,9 +33,11 @@ void Application::composeFrame() {
         world->render();
         drawDecoration();
     glPopMatrix();
+    // clang-format on
 
     glColor3f(0.0f, 0.0f, 0.0f);
-    drawHudText(20.0f, 20.0f, "Object Count: " + formatNumber(static_cast<float>(world->objects.size())));
+    drawHudText(20.0f, 20.0f,
+                "Object Count: " + formatNumber(static_cast<float>(world->objects.size())));
     drawHudText(20.0f, 50.0f, "FPS: " + formatNumber(framesPerSecond));
     world->renderOverlays();
     updateFps();
@@ -42,6 +45,7 @@ void Application::composeFrame() {
 
 // A translucent dodecahedron at (40, 80, 0) with a torus circling it.
 void Application::drawDecoration() {
+    // clang-format off
     glPushMatrix();
         glTranslatef(40.0f, 80.0f, 0.0f);
         glScalef(10.0f, 10.0f, 10.0f);
@@ -58,6 +62,7 @@ void Application::drawDecoration() {
         glColor4f(1.0f, 0.2f, 0.2f, 0.4f);
         glutSolidDodecahedron();
     glPopMatrix();
+    // clang-format on
 }
 
 void Application::updateFps() {
@@ -75,11 +80,13 @@ void drawHudText(float x, float y, std::string text) {
     glDisable(GL_DEPTH_TEST);
     // Lighting goes off in begin2D(), before the raster position, so the text
     // takes the current colour unlit.
+    // clang-format off
     begin2D();
         glRasterPos2f(x, y);
         for (char c : text)
             glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(c));
     end2D();
+    // clang-format on
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -14,9 +14,7 @@
 // The sanitizer build keeps the leak checker off: it cannot see the GL
 // driver's module and would report the driver's long-lived allocations, and
 // ours are never released by design. Memory errors still end the program.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
 namespace {
@@ -36,7 +34,7 @@ void openStandardDescriptors() {
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     openStandardDescriptors();

@@ -22,10 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <new>
 #include <string>
-#include <ctime>
 #include <vector>
 
 // Heap allocations, counted for the steady-state frame.
@@ -313,10 +313,11 @@ void reportWindowSize(Application* app) {
     Figures asked = frames();
     toolkitNoteWindowSize(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
     Figures reported = frames();
-    std::printf("\n## Window size (ms per frame, 1000 objects, batched pass)\n\n"
-                "| size | median | p90 |\n|---|---|---|\n"
-                "| asked of the X server | %.2f | %.2f |\n| from the reshape report | %.2f | %.2f |\n",
-                asked.median, asked.p90, reported.median, reported.p90);
+    std::printf(
+        "\n## Window size (ms per frame, 1000 objects, batched pass)\n\n"
+        "| size | median | p90 |\n|---|---|---|\n"
+        "| asked of the X server | %.2f | %.2f |\n| from the reshape report | %.2f | %.2f |\n",
+        asked.median, asked.p90, reported.median, reported.p90);
 }
 
 void reportPicks(Application* app) {
@@ -386,8 +387,7 @@ void reportDrags(Application* app) {
     endDrag(app);
     printComparison("1000 grown to 100", 1000, grown.perObject.median, grown.fast.median);
     printComparison("grown, calls", 1000, grown.perObjectThread.median, grown.fastThread.median);
-    printComparison("grown, click pick", 1000, grownClick.perObject.median,
-                    grownClick.fast.median);
+    printComparison("grown, click pick", 1000, grownClick.perObject.median, grownClick.fast.median);
 }
 
 // Collecting a band over everything into the selection and deleting it:
@@ -448,7 +448,7 @@ void reportAllocations(Application* app) {
                     perFrame);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows appear as they are measured

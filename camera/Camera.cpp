@@ -8,18 +8,12 @@
 
 #include <cmath>
 
-float degreesToRadians(float degrees) {
-    return static_cast<float>((degrees * 3.1415926) / 180.0);
-}
+float degreesToRadians(float degrees) { return static_cast<float>((degrees * 3.1415926) / 180.0); }
 
 namespace {
-float sinDegrees(float degrees) {
-    return static_cast<float>(std::sin(degreesToRadians(degrees)));
-}
-float cosDegrees(float degrees) {
-    return static_cast<float>(std::cos(degreesToRadians(degrees)));
-}
-} // namespace
+float sinDegrees(float degrees) { return static_cast<float>(std::sin(degreesToRadians(degrees))); }
+float cosDegrees(float degrees) { return static_cast<float>(std::cos(degreesToRadians(degrees))); }
+}  // namespace
 
 Camera::Camera(float x, float y, float z, float yaw, float pitch)
     : x(x), y(y), z(z), yaw(yaw), pitch(pitch), fieldOfView(0.0f), steerRate(0.2f) {
@@ -31,13 +25,9 @@ void Camera::apply() {
     gluLookAt(x, y, z, targetX(), targetY, targetZ(), 0.0, 1.0, 0.0);
 }
 
-float Camera::targetX() {
-    return cosDegrees(yaw) * cosDegrees(pitch) + x;
-}
+float Camera::targetX() { return cosDegrees(yaw) * cosDegrees(pitch) + x; }
 
-float Camera::targetZ() {
-    return sinDegrees(yaw) * cosDegrees(pitch) + z;
-}
+float Camera::targetZ() { return sinDegrees(yaw) * cosDegrees(pitch) + z; }
 
 void Camera::clampPosition() {
     if (x >= limitXZ)

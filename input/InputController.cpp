@@ -2,20 +2,20 @@
 // mouse-look, pick results, drag targets and size edits.
 #include "input/InputController.h"
 
-#include "platform/Toolkit.h"
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <cmath>
 
 namespace {
-constexpr float flightStepDistance = 1.5f;  // scene units per tick and axis
-constexpr float lookSteerRate = 0.05f;      // steering gain while input runs the camera
-constexpr double lookPixelsPerDegree = 5.0; // one pixel turns the view 0.2 degrees
-constexpr float sizeStep = 0.5f;            // per tick while [ or ] is held
+constexpr float flightStepDistance = 1.5f;   // scene units per tick and axis
+constexpr float lookSteerRate = 0.05f;       // steering gain while input runs the camera
+constexpr double lookPixelsPerDegree = 5.0;  // one pixel turns the view 0.2 degrees
+constexpr float sizeStep = 0.5f;             // per tick while [ or ] is held
 constexpr float minimumSize = 0.1f;
-} // namespace
+}  // namespace
 
 InputController* theInputController = nullptr;
 

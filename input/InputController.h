@@ -39,32 +39,32 @@ class InputController {
 public:
     ViewContext* view;
     // keyboard flight
-    int moveForward;            // +1 up arrow held, -1 down arrow, 0 none
-    int moveSideways;           // +1 right arrow held, -1 left arrow, 0 none
+    int moveForward;   // +1 up arrow held, -1 down arrow, 0 none
+    int moveSideways;  // +1 right arrow held, -1 left arrow, 0 none
     bool keyboardFlightEnabled;
     // mouse-look and steering (toolkit pixels, y down)
-    int lookRefX, lookRefY;     // deltas are measured from here; steering aims here
-    int lookPressX, lookPressY; // where the right button went down; the pointer returns here
-    int lookDeltaX, lookDeltaY; // accumulated since the last tick
+    int lookRefX, lookRefY;      // deltas are measured from here; steering aims here
+    int lookPressX, lookPressY;  // where the right button went down; the pointer returns here
+    int lookDeltaX, lookDeltaY;  // accumulated since the last tick
     bool lookActive;
     bool steering;
     bool mouseLookEnabled;
     // selection
-    bool awaitingPick;          // a requested pick's hits are still to be collected
+    bool awaitingPick;  // a requested pick's hits are still to be collected
     bool selectionEnabled;
-    bool bandActive;            // a left press opened a possible rubber band
-    int clickThreshold;         // pixels of travel below which a release is a click
-    int pressX, pressY;         // last left press: the rubber band's anchor
+    bool bandActive;     // a left press opened a possible rubber band
+    int clickThreshold;  // pixels of travel below which a release is a click
+    int pressX, pressY;  // last left press: the rubber band's anchor
     // dragging
-    int dragX, dragY;           // pointer while dragging
+    int dragX, dragY;  // pointer while dragging
     bool dragging;
     bool dragEnabled;
     // object edits
     bool objectEditEnabled;
-    bool deleteRequested;       // DEL: removed on the next tick
-    bool growHeld;              // ] held
-    bool shrinkHeld;            // [ held
-    int windowWidth, windowHeight;  // as last read from the toolkit
+    bool deleteRequested;                 // DEL: removed on the next tick
+    bool growHeld;                        // ] held
+    bool shrinkHeld;                      // [ held
+    int windowWidth, windowHeight;        // as last read from the toolkit
     std::vector<SceneObject*> selection;  // each object once; not owned
 
     explicit InputController(ViewContext* view);

@@ -20,9 +20,9 @@
 // Other character keys only stop a flight.
 #include "input/InputController.h"
 
-#include "platform/Toolkit.h"
 #include "menus/RadialMenu.h"
 #include "objects/SceneObject.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -43,6 +43,7 @@ struct KeyCommand {
 };
 
 // The character-key commands, in the order of the key list above.
+// clang-format off
 const KeyCommand keyCommands[] = {
     {27,
      [](InputController&, int, int) {
@@ -87,7 +88,8 @@ const KeyCommand keyCommands[] = {
              input.steering = !input.steering;
      }},
 };
-} // namespace
+// clang-format on
+}  // namespace
 
 void InputController::onKeyDown(unsigned char key, int x, int y) {
     World* world = view->world;

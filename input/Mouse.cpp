@@ -3,8 +3,8 @@
 // state and file requests; the tick does the continuous work.
 #include "input/InputController.h"
 
-#include "platform/Toolkit.h"
 #include "objects/SceneObject.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -15,11 +15,11 @@
 namespace {
 constexpr int exactlyCtrl = GLUT_ACTIVE_CTRL;  // the whole modifier mask
 constexpr float cursorRadius = 75.0f;
-constexpr float cursorAlpha = 0.1f;     // black disc
-constexpr float bandAlpha = 0.2f;       // black rectangle
+constexpr float cursorAlpha = 0.1f;  // black disc
+constexpr float bandAlpha = 0.2f;    // black rectangle
 const char* const cursorName = "cursor";
 const char* const bandName = "select";
-} // namespace
+}  // namespace
 
 // Three independent uses of the buttons, each looking at the event alone: a
 // CTRL + left press grabs the selection, a plain left press and release pick,

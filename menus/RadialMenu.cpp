@@ -3,8 +3,8 @@
 // World's registry of open menus.
 #include "menus/RadialMenu.h"
 
-#include "platform/Toolkit.h"
 #include "overlay/Overlay.h"
+#include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
@@ -14,15 +14,15 @@
 #include <utility>
 
 namespace {
-constexpr float startRingRadius = 230.0f;   // set again at every add
+constexpr float startRingRadius = 230.0f;  // set again at every add
 constexpr float largestRingRadius = 300.0f;
-constexpr float startDiscRadius = 150.0f;   // before crowding
-constexpr float discGap = 20.0f;            // between neighbouring discs
+constexpr float startDiscRadius = 150.0f;  // before crowding
+constexpr float discGap = 20.0f;           // between neighbouring discs
 constexpr double layoutPi = 3.1415926;
 constexpr double layoutTwoPi = 6.2831852;
-constexpr float fitLimit = 10000000.0f;     // start of the extent search
+constexpr float fitLimit = 10000000.0f;  // start of the extent search
 constexpr float itemRed = 0.6f, itemGreen = 0.7f, itemBlue = 0.6f, itemAlpha = 0.5f;
-constexpr float discWedgeDegrees = 10.0f;   // 36 wedges
+constexpr float discWedgeDegrees = 10.0f;  // 36 wedges
 // Half a wedge, in radians, as the wedge's far corner is built from it.
 constexpr float discHalfWedgeRadians = 0.08726646111111111f;
 void* const labelFont = GLUT_BITMAP_TIMES_ROMAN_24;
@@ -33,14 +33,12 @@ float neighbourDistance(const std::deque<MenuItem*>& items) {
     const int dy = static_cast<int>(items[0]->offsetY) - static_cast<int>(items[1]->offsetY);
     return std::sqrt(static_cast<float>(dx * dx + dy * dy));
 }
-} // namespace
+}  // namespace
 
 MenuItem::MenuItem(std::string label)
     : label(std::move(label)), red(itemRed), green(itemGreen), blue(itemBlue), alpha(itemAlpha) {}
 
-std::string MenuItem::getLabel() const {
-    return label;
-}
+std::string MenuItem::getLabel() const { return label; }
 
 RadialMenu::RadialMenu(std::string title, int x, int y, MenuItem* centreItem)
     : title(std::move(title)),
@@ -54,9 +52,7 @@ RadialMenu::~RadialMenu() {
     delete centreItem;
 }
 
-std::string RadialMenu::getTitle() const {
-    return title;
-}
+std::string RadialMenu::getTitle() const { return title; }
 
 // Adds the item and lays the whole ring out again; a full menu or a repeated
 // label refuses it and destroys it.
@@ -82,8 +78,8 @@ bool RadialMenu::addItem(MenuItem* item) {
         const float wanted = 2.0f * discRadius + discGap;
         if (neighbourDistance(items) - wanted < 0.0f) {
             // The ring radius at which neighbours are exactly `wanted` apart.
-            const float needed = static_cast<float>(
-                wanted / (2.0 * std::sin(layoutPi / static_cast<double>(n))));
+            const float needed =
+                static_cast<float>(wanted / (2.0 * std::sin(layoutPi / static_cast<double>(n))));
             const bool shrink = !(needed < largestRingRadius);
             ringRadius = shrink ? largestRingRadius : needed;
             layoutItems();
@@ -126,7 +122,7 @@ float shiftOntoScreen(float centre, float low, float high, float k, float extent
         return -nearEdge;
     return 0.0f;
 }
-} // namespace
+}  // namespace
 
 // The shift that brings the discs onto the screen; right and top edges win.
 void RadialMenu::fitToScreen() {
@@ -166,13 +162,14 @@ void RadialMenu::draw() {
 
 // A 36-sided disc of circumradius discRadius around the item's centre.
 void MenuItem::drawDisc(float X, float Y) {
-    drawWedgeDisc(X + offsetX, Y + offsetY, discRadius, red, green, blue, alpha,
-                  discWedgeDegrees, discHalfWedgeRadians);
+    drawWedgeDisc(X + offsetX, Y + offsetY, discRadius, red, green, blue, alpha, discWedgeDegrees,
+                  discHalfWedgeRadians);
 }
 
 // The label in black, cut to fit the disc, centred with its baseline through
 // the item's centre. Runs every frame, so it measures without allocating.
 void MenuItem::drawLabel(float X, float Y) {
+    // clang-format off
     begin2D();
         glColor3f(0.0f, 0.0f, 0.0f);
         const std::size_t count = fittedLength(label, discRadius);
@@ -181,6 +178,7 @@ void MenuItem::drawLabel(float X, float Y) {
         for (std::size_t i = 0; i < count; ++i)
             glutBitmapCharacter(labelFont, static_cast<unsigned char>(label[i]));
     end2D();
+    // clang-format on
 }
 
 int labelPrefixWidth(const std::string& label, std::size_t count) {

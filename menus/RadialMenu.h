@@ -8,16 +8,16 @@
 
 class MenuItem {
 public:
-    float offsetX = 0.0f;       // centre relative to the menu centre, whole pixels
-    float offsetY = 0.0f;       // up is positive
-    float discRadius = 0.0f;    // pixels; set by the menu's layout
+    float offsetX = 0.0f;     // centre relative to the menu centre, whole pixels
+    float offsetY = 0.0f;     // up is positive
+    float discRadius = 0.0f;  // pixels; set by the menu's layout
     std::string label;
     float red, green, blue, alpha;  // the disc: half-transparent pale green
 
     explicit MenuItem(std::string label);
     std::string getLabel() const;
 
-    void drawDisc(float X, float Y);    // (X, Y): shifted menu centre, pixels from bottom-left
+    void drawDisc(float X, float Y);  // (X, Y): shifted menu centre, pixels from bottom-left
     void drawLabel(float X, float Y);
 };
 
@@ -25,13 +25,13 @@ class RadialMenu {
 public:
     static constexpr int maxItems = 10;
 
-    std::string title;          // registry key, compared exactly
-    float centreX;              // window pixels from the left
-    float centreY;              // window pixels from the bottom
-    float shiftX = 0.0f;        // keeps the items on the screen
+    std::string title;    // registry key, compared exactly
+    float centreX;        // window pixels from the left
+    float centreY;        // window pixels from the bottom
+    float shiftX = 0.0f;  // keeps the items on the screen
     float shiftY = 0.0f;
-    float ringRadius = 80.0f;   // centre to each item's centre, pixels
-    MenuItem* centreItem;       // may be null; owned by the menu
+    float ringRadius = 80.0f;     // centre to each item's centre, pixels
+    MenuItem* centreItem;         // may be null; owned by the menu
     std::deque<MenuItem*> items;  // owned; at most maxItems, labels unique
 
     // (x, y): toolkit window pixels (y down), as pointer positions arrive.
@@ -41,7 +41,7 @@ public:
     RadialMenu& operator=(const RadialMenu&) = delete;
 
     std::string getTitle() const;
-    bool addItem(MenuItem* item);   // takes ownership; a refused item is destroyed
+    bool addItem(MenuItem* item);  // takes ownership; a refused item is destroyed
     void layoutItems();
     void fitToScreen();
     void draw();

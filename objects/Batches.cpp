@@ -51,7 +51,7 @@ void reserveFloats(std::vector<float>& buffer, std::size_t floats) {
         buffer.resize(floats);
 }
 
-} // namespace
+}  // namespace
 
 void ObjectBatches::addMarker(const SceneObject& o) {
     const std::size_t first = markerCount * markerVerticesPerObject;
@@ -175,6 +175,7 @@ void ObjectBatches::drawGridDisc(const double centre[3], double radius, int spac
     });
     if (used == 0)
         return;
+    // clang-format off
     glPushMatrix();
         glColor4d(colour[0], colour[1], colour[2], colour[3]);
         glTranslated(centre[0], centre[1], centre[2]);
@@ -185,4 +186,5 @@ void ObjectBatches::drawGridDisc(const double centre[3], double radius, int spac
         glDisableClientState(GL_VERTEX_ARRAY);
         glEnable(GL_LIGHTING);
     glPopMatrix();
+    // clang-format on
 }

@@ -20,12 +20,12 @@ class ObjectBatches {
 public:
     // markers: x, y, z per vertex, twelve vertices per marker
     std::vector<float> markerVertices;
-    std::vector<float> markerColours;       // r, g, b, a; the same pattern for every marker
-    std::size_t markerCount = 0;            // gathered since the last drawMarkers()
+    std::vector<float> markerColours;  // r, g, b, a; the same pattern for every marker
+    std::size_t markerCount = 0;       // gathered since the last drawMarkers()
     // squares: s, t, r, g, b, x, y, z per vertex, four vertices per square
     std::vector<float> squareVertices;
-    std::size_t squareCount = 0;            // gathered since the last drawSquares()
-    GLuint squareTexture = 0;               // the texture every gathered square shows
+    std::size_t squareCount = 0;  // gathered since the last drawSquares()
+    GLuint squareTexture = 0;     // the texture every gathered square shows
     // the frame's objects in view, in list order, and for each whether it
     // keeps its own routine (both filled by the pass that uses them)
     std::vector<SceneObject*> visible;
@@ -50,6 +50,6 @@ public:
     void drawDragGrid(const SceneObject& object, const Frustum& volume);
 
 private:
-    void drawGridDisc(const double centre[3], double radius, int spacing,
-                      const double colour[4], const Frustum& volume);
+    void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4],
+                      const Frustum& volume);
 };

@@ -28,8 +28,8 @@ public:
     // a, b, c, d of each plane, normalised, pointing inwards: left, right,
     // bottom, top, near, far.
     double planes[6][4];
-    double eyeX, eyeY, eyeZ;                // the view's eye, scene units
-    bool valid;                             // false: a broken matrix; nothing is culled
+    double eyeX, eyeY, eyeZ;  // the view's eye, scene units
+    bool valid;               // false: a broken matrix; nothing is culled
 
     // From column-major GL matrices.
     static Frustum fromMatrices(const double projection[16], const double modelview[16]);
@@ -74,7 +74,7 @@ inline BoundingSphere sphere(double x, double y, double z, double radius) {
         return {0.0, 0.0, 0.0, std::numeric_limits<double>::infinity()};
     return {x, y, z, radius};
 }
-} // namespace bounds
+}  // namespace bounds
 
 inline BoundingSphere shapeBounds(const SceneObject& object) {
     const double size = std::fabs(static_cast<double>(object.size));

@@ -3,8 +3,8 @@
 // frame's matrices are current.
 #include "objects/SceneObject.h"
 
-#include "platform/Toolkit.h"
 #include "camera/Camera.h"
+#include "platform/Toolkit.h"
 
 #include <GL/glu.h>
 

@@ -41,6 +41,7 @@ void SceneObject::initialise(float x, float y, float z, Camera* camera) {
     markerQuarterCorner(cornerX, cornerZ);
     markerList = glGenLists(1);
     glNewList(markerList, GL_COMPILE);
+    // clang-format off
     glBegin(GL_TRIANGLES);
         glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
         glVertex3f(0.0f, 0.0f, 0.0f);
@@ -48,6 +49,7 @@ void SceneObject::initialise(float x, float y, float z, Camera* camera) {
         glVertex3f(cornerX, 0.0f, cornerZ);
         glVertex3f(0.0f, 0.0f, -1.0f);
     glEnd();
+    // clang-format on
     glEndList();
 }
 

@@ -15,9 +15,10 @@ class Camera;
 struct SquareCorner {
     float s, t, x, y;
 };
-inline constexpr SquareCorner squareCorners[4] = {
-    {1.0f, 1.0f, -0.5f, -0.5f}, {1.0f, 0.0f, -0.5f, 0.5f},
-    {0.0f, 0.0f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.5f, -0.5f}};
+inline constexpr SquareCorner squareCorners[4] = {{1.0f, 1.0f, -0.5f, -0.5f},
+                                                  {1.0f, 0.0f, -0.5f, 0.5f},
+                                                  {0.0f, 0.0f, 0.5f, 0.5f},
+                                                  {0.0f, 1.0f, 0.5f, -0.5f}};
 
 class SceneObject {
 public:
@@ -38,34 +39,34 @@ public:
     // Turns of the marker quarter that make up the whole diamond, degrees.
     static constexpr float markerTurns[4] = {0.0f, 90.0f, 180.0f, 270.0f};
 
-    float size;                             // cube edge, square side, marker half-diagonal
-    float x, y, z;                          // centre, scene units
-    float baseRed, baseGreen, baseBlue;     // colour outside the selection
-    Camera* camera;                         // for the screen projection; not owned
+    float size;                          // cube edge, square side, marker half-diagonal
+    float x, y, z;                       // centre, scene units
+    float baseRed, baseGreen, baseBlue;  // colour outside the selection
+    Camera* camera;                      // for the screen projection; not owned
     // pending move, served by the next draw
     bool movePending;
-    int targetWinX, targetWinY;             // GL window pixels (y up)
-    float red, green, blue;                 // current colour; drawn averaged with the base
+    int targetWinX, targetWinY;  // GL window pixels (y up)
+    float red, green, blue;      // current colour; drawn averaged with the base
     // drag grab, served by the next draw
-    int grabWinX, grabWinY;                 // GL window pixels (y up)
+    int grabWinX, grabWinY;  // GL window pixels (y up)
     bool grabPending;
-    bool moveRelative;                      // keep the offset from the grab point
-    double grabSceneX, grabSceneZ;          // scene point under the grab point
-    double dragStartX, dragStartZ;          // x, z at the grab
-    bool dragged;                           // draws the drag grid
-    int shape;                              // cube or texturedSquare
-    GLuint markerList;                      // one quarter of the ground marker; never deleted
-    GLuint texture;                         // squares only; not owned
+    bool moveRelative;              // keep the offset from the grab point
+    double grabSceneX, grabSceneZ;  // scene point under the grab point
+    double dragStartX, dragStartZ;  // x, z at the grab
+    bool dragged;                   // draws the drag grid
+    int shape;                      // cube or texturedSquare
+    GLuint markerList;              // one quarter of the ground marker; never deleted
+    GLuint texture;                 // squares only; not owned
 
-    SceneObject(float x, float y, float z);                 // cube, no camera
+    SceneObject(float x, float y, float z);                                  // cube, no camera
     SceneObject(float x, float y, float z, Camera* camera, GLuint texture);  // textured square
 
     // drawing (objects/SceneObjectDraw.cpp)
-    bool draw();                            // serveRequests(), then drawShape()
-    void serveRequests();                   // pending grab, then pending move; needs the frame's matrices
-    void drawShape();                       // drag grid, then the body; serves nothing
-    void drawDragGrid();                    // both grid discs, while dragged
-    void drawBody();                        // the cube or the square alone
+    bool draw();           // serveRequests(), then drawShape()
+    void serveRequests();  // pending grab, then pending move; needs the frame's matrices
+    void drawShape();      // drag grid, then the body; serves nothing
+    void drawDragGrid();   // both grid discs, while dragged
+    void drawBody();       // the cube or the square alone
     void drawMarker();
 
     // screen projection (objects/Projection.cpp)

@@ -18,18 +18,20 @@ void callSquareList() {
     if (squareList == 0) {
         squareList = glGenLists(1);
         glNewList(squareList, GL_COMPILE);
+        // clang-format off
         glBegin(GL_QUADS);
             for (const SquareCorner& c : squareCorners) {
                 glTexCoord2f(c.s, c.t);
                 glVertex3f(c.x, c.y, 0.0f);
             }
         glEnd();
+        // clang-format on
         glEndList();
     }
     glCallList(squareList);
 }
 
-} // namespace
+}  // namespace
 
 bool SceneObject::draw() {
     // Served before drawing, so the object shows at its new place this frame.
@@ -65,6 +67,7 @@ void SceneObject::drawBody() {
     const float drawnGreen = this->drawnGreen();
     const float drawnBlue = this->drawnBlue();
 
+    // clang-format off
     glPushMatrix();
         if (shape == cube) {
             glTranslatef(x, y, z);
@@ -80,11 +83,13 @@ void SceneObject::drawBody() {
             glBindTexture(GL_TEXTURE_2D, 0);
         }
     glPopMatrix();
+    // clang-format on
 }
 
 // Four turned copies of the marker quarter make the soft diamond; drawn
 // without depth test so the ground never hides it.
 void SceneObject::drawMarker() {
+    // clang-format off
     glPushMatrix();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
@@ -99,11 +104,13 @@ void SceneObject::drawMarker() {
         // The drag grid lines drawn later in the frame rely on this width.
         glLineWidth(markerLineWidth);
     glPopMatrix();
+    // clang-format on
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
 }
 
 void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4]) {
+    // clang-format off
     glPushMatrix();
         glColor4d(colour[0], colour[1], colour[2], colour[3]);
         glTranslated(centre[0], centre[1], centre[2]);
@@ -122,4 +129,5 @@ void drawGridDisc(const double centre[3], double radius, int spacing, const doub
         glEnd();
         glEnable(GL_LIGHTING);
     glPopMatrix();
+    // clang-format on
 }

@@ -14,10 +14,10 @@
 
 namespace {
 constexpr unsigned messageLineCount = 10;
-constexpr float messageLeft = 10.0f;        // pixels from the left edge
-constexpr int messageTopBaseline = 35;      // line 0's baseline, pixels below the top edge
-constexpr int messageLineSpacing = 20;      // pixels between baselines
-constexpr float cursorWedgeDegrees = 20.0f; // 18 wedges
+constexpr float messageLeft = 10.0f;         // pixels from the left edge
+constexpr int messageTopBaseline = 35;       // line 0's baseline, pixels below the top edge
+constexpr int messageLineSpacing = 20;       // pixels between baselines
+constexpr float cursorWedgeDegrees = 20.0f;  // 18 wedges
 // Half a wedge, in radians, as the wedge's far corner is built from it.
 constexpr float cursorHalfWedgeRadians = 0.17453292222222222f;
 
@@ -33,7 +33,7 @@ Record* findOrAppend(std::deque<Record*>& records, const std::string& name) {
     records.push_back(fresh);
     return fresh;
 }
-} // namespace
+}  // namespace
 
 float clampUnit(float value) {
     if (value < 0.0f)
@@ -58,6 +58,7 @@ void end2D() {
 }
 
 void drawOverlayText(float x, float y, std::string text) {
+    // clang-format off
     begin2D();
         glColor3f(0.0f, 0.0f, 0.0f);
         glRasterPos2f(x, y);
@@ -65,15 +66,17 @@ void drawOverlayText(float x, float y, std::string text) {
         for (const char* c = text.c_str(); *c != '\0'; ++c)
             glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(*c));
     end2D();
+    // clang-format on
 }
 
-void drawWedgeDisc(float x, float y, float radius, float red, float green, float blue,
-                   float alpha, float wedgeDegrees, float halfWedgeRadians) {
+void drawWedgeDisc(float x, float y, float radius, float red, float green, float blue, float alpha,
+                   float wedgeDegrees, float halfWedgeRadians) {
     if (radius < 0.0f)
         return;
     const float p = 2.0f * radius * std::sin(halfWedgeRadians);
     const float cornerX = p * std::cos(halfWedgeRadians);
     const float cornerY = p * std::sin(halfWedgeRadians) - radius;
+    // clang-format off
     begin2D();
         glColor4f(clampUnit(red), clampUnit(green), clampUnit(blue), alpha);
         // The model-view matrix stays untouched: the placement rides on the
@@ -90,6 +93,7 @@ void drawWedgeDisc(float x, float y, float radius, float red, float green, float
             glPopMatrix();
         }
     end2D();
+    // clang-format on
 }
 
 // An 18-sided disc of circumradius `radius` around (x, y).
@@ -99,6 +103,7 @@ void OverlayCursor::draw() {
 }
 
 void SelectionRect::draw() {
+    // clang-format off
     begin2D();
         glColor4f(clampUnit(red), clampUnit(green), clampUnit(blue), alpha);
         glBegin(GL_TRIANGLE_STRIP);
@@ -108,6 +113,7 @@ void SelectionRect::draw() {
             glVertex2f(static_cast<float>(x2), static_cast<float>(y2));
         glEnd();
     end2D();
+    // clang-format on
 }
 
 void World::setMessage(unsigned line, std::string text) {
@@ -116,8 +122,8 @@ void World::setMessage(unsigned line, std::string text) {
     messageLines[line] = std::move(text);
 }
 
-void World::setCursor(int x, int y, float radius, float red, float green, float blue,
-                      float alpha, std::string name) {
+void World::setCursor(int x, int y, float radius, float red, float green, float blue, float alpha,
+                      std::string name) {
     OverlayCursor* cursor = findOrAppend(cursors, name);
     cursor->x = x;
     cursor->y = toolkitToGlRow(y);

@@ -7,12 +7,12 @@
 // A named translucent disc, drawn as an 18-sided polygon.
 class OverlayCursor {
 public:
-    int x = 1;                  // centre, window pixels from the left
-    int y = 1;                  // centre, window pixels from the bottom
-    float radius = -10.0f;      // pixels; negative hides the disc
+    int x = 1;                                    // centre, window pixels from the left
+    int y = 1;                                    // centre, window pixels from the bottom
+    float radius = -10.0f;                        // pixels; negative hides the disc
     float red = 1.0f, green = 1.0f, blue = 1.0f;  // limited to 0..1 when drawn
     float alpha = 0.5f;
-    std::string name;           // key, compared exactly
+    std::string name;  // key, compared exactly
 
     void draw();
 };
@@ -20,11 +20,11 @@ public:
 // A named filled rectangle between two corners in any order.
 class SelectionRect {
 public:
-    int x1 = 1, y1 = 1;         // first corner, window pixels from the bottom-left
-    int x2 = 1, y2 = 1;         // opposite corner
+    int x1 = 1, y1 = 1;  // first corner, window pixels from the bottom-left
+    int x2 = 1, y2 = 1;  // opposite corner
     float red = 1.0f, green = 1.0f, blue = 1.0f;  // limited to 0..1 when drawn
     float alpha = 0.5f;
-    std::string name;           // key, compared exactly
+    std::string name;  // key, compared exactly
 
     void draw();
 };
@@ -43,8 +43,8 @@ void end2D();
 // below the centre, filled by wedges of `wedgeDegrees` that share their edges;
 // each wedge's far corner is built from its half angle in radians. Red, green
 // and blue are limited to 0..1; a negative radius draws nothing.
-void drawWedgeDisc(float x, float y, float radius, float red, float green, float blue,
-                   float alpha, float wedgeDegrees, float halfWedgeRadians);
+void drawWedgeDisc(float x, float y, float radius, float red, float green, float blue, float alpha,
+                   float wedgeDegrees, float halfWedgeRadians);
 
 // Limits a colour component to 0..1.
 float clampUnit(float value);

@@ -13,7 +13,7 @@ namespace {
 int reportedWidth = 0;
 int reportedHeight = 0;
 bool sizeReported = false;
-} // namespace
+}  // namespace
 
 void toolkitNoteWindowSize(int width, int height) {
     reportedWidth = width;
@@ -21,46 +21,28 @@ void toolkitNoteWindowSize(int width, int height) {
     sizeReported = true;
 }
 
-void toolkitForgetWindowSize() {
-    sizeReported = false;
-}
+void toolkitForgetWindowSize() { sizeReported = false; }
 
-int toolkitWindowWidth() {
-    return sizeReported ? reportedWidth : glutGet(GLUT_WINDOW_WIDTH);
-}
+int toolkitWindowWidth() { return sizeReported ? reportedWidth : glutGet(GLUT_WINDOW_WIDTH); }
 
-int toolkitWindowHeight() {
-    return sizeReported ? reportedHeight : glutGet(GLUT_WINDOW_HEIGHT);
-}
+int toolkitWindowHeight() { return sizeReported ? reportedHeight : glutGet(GLUT_WINDOW_HEIGHT); }
 
-int toolkitScreenWidth() {
-    return glutGet(GLUT_SCREEN_WIDTH);
-}
+int toolkitScreenWidth() { return glutGet(GLUT_SCREEN_WIDTH); }
 
-int toolkitScreenHeight() {
-    return glutGet(GLUT_SCREEN_HEIGHT);
-}
+int toolkitScreenHeight() { return glutGet(GLUT_SCREEN_HEIGHT); }
 
-int toolkitModifiers() {
-    return glutGetModifiers();
-}
+int toolkitModifiers() { return glutGetModifiers(); }
 
 std::int64_t toolkitClockMs() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
-void toolkitWarpPointer(int x, int y) {
-    glutWarpPointer(x, y);
-}
+void toolkitWarpPointer(int x, int y) { glutWarpPointer(x, y); }
 
-void toolkitSetCursor(int shape) {
-    glutSetCursor(shape);
-}
+void toolkitSetCursor(int shape) { glutSetCursor(shape); }
 
-void toolkitResizeWindow(int width, int height) {
-    glutReshapeWindow(width, height);
-}
+void toolkitResizeWindow(int width, int height) { glutReshapeWindow(width, height); }
 
 // GLUT has no word for a size limit, so the hint goes to the window through
 // Xlib. The window's other size hints (the position and size it was created
@@ -120,6 +102,4 @@ void toolkitSetWindowClass(const char* instance, const char* windowClass) {
     XFlush(display);
 }
 
-void toolkitExit(int status) {
-    std::exit(status);
-}
+void toolkitExit(int status) { std::exit(status); }

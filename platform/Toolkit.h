@@ -9,15 +9,15 @@
 
 #include <cstdint>
 
-int toolkitWindowWidth();           // pixels
-int toolkitWindowHeight();          // pixels
-int toolkitScreenWidth();           // pixels
-int toolkitScreenHeight();          // pixels
-int toolkitModifiers();             // modifier mask of the current input event
-std::int64_t toolkitClockMs();      // monotonic milliseconds
-void toolkitWarpPointer(int x, int y);  // toolkit window pixels, y down
-void toolkitSetCursor(int shape);   // GLUT_CURSOR_*
-void toolkitExit(int status);       // ends the process
+int toolkitWindowWidth();                         // pixels
+int toolkitWindowHeight();                        // pixels
+int toolkitScreenWidth();                         // pixels
+int toolkitScreenHeight();                        // pixels
+int toolkitModifiers();                           // modifier mask of the current input event
+std::int64_t toolkitClockMs();                    // monotonic milliseconds
+void toolkitWarpPointer(int x, int y);            // toolkit window pixels, y down
+void toolkitSetCursor(int shape);                 // GLUT_CURSOR_*
+void toolkitExit(int status);                     // ends the process
 void toolkitResizeWindow(int width, int height);  // a request; a reshape report follows
 // Tells the window manager the largest size the current window may take, so
 // that it holds every later resize of the window to it, whoever asks.
@@ -39,9 +39,7 @@ void toolkitForgetWindowSize();
 // A toolkit window row as GL counts it. The toolkit counts rows down from the
 // top edge, GL up from the bottom one, so the flip needs the window's height
 // at this moment.
-inline int toolkitToGlRow(int toolkitY) {
-    return toolkitWindowHeight() - toolkitY;
-}
+inline int toolkitToGlRow(int toolkitY) { return toolkitWindowHeight() - toolkitY; }
 inline float toolkitToGlRow(float toolkitY) {
     return static_cast<float>(toolkitWindowHeight()) - toolkitY;
 }

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -23,9 +23,7 @@
 // see the driver's module and reports the driver's long-lived allocations as
 // ours. Memory errors still fail them; ownership is leak-checked by the model
 // tests, which load no driver.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
 namespace {
@@ -39,7 +37,7 @@ void silenceCallbacks() {
     glutIdleFunc(nullptr);
     glutReshapeFunc(noReshape);
 }
-} // namespace
+}  // namespace
 
 GlStateSnapshot GlStateSnapshot::take() {
     GlStateSnapshot s{};
@@ -60,15 +58,14 @@ bool GlStateSnapshot::operator==(const GlStateSnapshot& o) const {
     return depthTest == o.depthTest && lighting == o.lighting && blend == o.blend &&
            texture2d == o.texture2d && matrixMode == o.matrixMode &&
            modelviewDepth == o.modelviewDepth && projectionDepth == o.projectionDepth &&
-           boundTexture == o.boundTexture && modelview == o.modelview &&
-           projection == o.projection;
+           boundTexture == o.boundTexture && modelview == o.modelview && projection == o.projection;
 }
 
 std::ostream& operator<<(std::ostream& out, const GlStateSnapshot& s) {
-    return out << "{depth " << s.depthTest << ", lighting " << s.lighting << ", blend "
-               << s.blend << ", texture2d " << s.texture2d << ", mode 0x" << std::hex
-               << s.matrixMode << std::dec << ", stacks " << s.modelviewDepth << "/"
-               << s.projectionDepth << ", texture " << s.boundTexture << "}";
+    return out << "{depth " << s.depthTest << ", lighting " << s.lighting << ", blend " << s.blend
+               << ", texture2d " << s.texture2d << ", mode 0x" << std::hex << s.matrixMode
+               << std::dec << ", stacks " << s.modelviewDepth << "/" << s.projectionDepth
+               << ", texture " << s.boundTexture << "}";
 }
 
 void GlTest::SetUp() {
@@ -159,9 +156,7 @@ PixelBox blackBox(const BackBuffer& buffer, int fromY, int toY) {
     return box;
 }
 
-FlightPose poseOf(const Camera& c) {
-    return {c.x, c.y, c.z, c.yaw, c.pitch};
-}
+FlightPose poseOf(const Camera& c) { return {c.x, c.y, c.z, c.yaw, c.pitch}; }
 
 void setPose(Camera& c, const FlightPose& p) {
     c.x = p.x, c.y = p.y, c.z = p.z, c.yaw = p.yaw, c.pitch = p.pitch;
@@ -226,11 +221,9 @@ SceneObject* newCube(float x, float y, float z, Camera* camera, std::vector<Scen
     made.push_back(cube);
     return cube;
 }
-} // namespace
+}  // namespace
 
-void WorldTest::removeStartObjects() {
-    unlistObjects(world, made);
-}
+void WorldTest::removeStartObjects() { unlistObjects(world, made); }
 
 SceneObject* WorldTest::makeCube(float x, float y, float z) {
     return newCube(x, y, z, &camera, made);
@@ -278,9 +271,7 @@ void ApplicationTest::TearDown() {
     GlTest::TearDown();
 }
 
-void ApplicationTest::removeStartObjects() {
-    unlistObjects(app.world, made);
-}
+void ApplicationTest::removeStartObjects() { unlistObjects(app.world, made); }
 
 SceneObject* ApplicationTest::addCube(float x, float y, float z) {
     SceneObject* cube = newCube(x, y, z, app.camera, made);

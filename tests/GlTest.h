@@ -25,7 +25,7 @@ class SceneObject;
 constexpr int testWindowWidth = 800;
 constexpr int testWindowHeight = 600;
 
-using Rgba = std::array<int, 4>;  // 0..255 per channel
+using Rgba = std::array<int, 4>;              // 0..255 per channel
 constexpr Rgba white = {255, 255, 255, 255};  // the clear colour
 
 // GL state that every drawing routine must leave as it found it.

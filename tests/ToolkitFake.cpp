@@ -8,7 +8,7 @@ ToolkitFake& fake() {
     static ToolkitFake defaults;
     return theToolkitFake ? *theToolkitFake : defaults;
 }
-} // namespace
+}  // namespace
 
 // The reshape report sets the size the queries answer, as the real cache does.
 void toolkitNoteWindowSize(int width, int height) {
@@ -31,9 +31,7 @@ void toolkitWarpPointer(int x, int y) {
     fake().warpY = y;
 }
 
-void toolkitSetCursor(int shape) {
-    fake().cursorShape = shape;
-}
+void toolkitSetCursor(int shape) { fake().cursorShape = shape; }
 
 void toolkitResizeWindow(int width, int height) {
     fake().resizeCount++;

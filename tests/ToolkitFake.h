@@ -14,12 +14,12 @@ struct ToolkitFake {
     int windowHeight = 768;
     int screenWidth = 1024;
     int screenHeight = 768;
-    int modifiers = 0;              // GLUT_ACTIVE_SHIFT 1, CTRL 2, ALT 4
-    std::int64_t clockMs = 0;       // milliseconds
+    int modifiers = 0;         // GLUT_ACTIVE_SHIFT 1, CTRL 2, ALT 4
+    std::int64_t clockMs = 0;  // milliseconds
     // observations
     int warpCount = 0;
-    int warpX = 0, warpY = 0;       // last warp, toolkit window pixels
-    int cursorShape = -1;           // last shape set, -1 before any
+    int warpX = 0, warpY = 0;  // last warp, toolkit window pixels
+    int cursorShape = -1;      // last shape set, -1 before any
     bool exitRequested = false;
     int exitStatus = -1;
     int resizeCount = 0;

@@ -17,10 +17,10 @@ TEST(FormatNumber, WritesWhatADefaultStreamWrites) {
         float value;
         const char* text;
     } cases[] = {
-        {0.0f, "0"},         {1000.0f, "1000"},       {0.5f, "0.5"},
-        {1e-5f, "1e-05"},    {0.0001f, "0.0001"},     {123456789.0f, "1.23457e+08"},
+        {0.0f, "0"},           {1000.0f, "1000"},     {0.5f, "0.5"},
+        {1e-5f, "1e-05"},      {0.0001f, "0.0001"},   {123456789.0f, "1.23457e+08"},
         {999999.0f, "999999"}, {1000000.0f, "1e+06"}, {-2.5f, "-2.5"},
-        {-1000.0f, "-1000"}, {59.8802f, "59.8802"},   {1.0f / 3.0f, "0.333333"},
+        {-1000.0f, "-1000"},   {59.8802f, "59.8802"}, {1.0f / 3.0f, "0.333333"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
@@ -54,8 +54,8 @@ TEST_F(LightRigTest, ApplyConfiguresAndEnablesBothLights) {
         Vec actual{};
         glGetLightfv(c.light, c.parameter, actual.data());
         for (int i = 0; i < 4; ++i)
-            EXPECT_FLOAT_EQ(actual[i], c.expected[i]) << "light 0x" << std::hex << c.light
-                                                      << " parameter 0x" << c.parameter;
+            EXPECT_FLOAT_EQ(actual[i], c.expected[i])
+                << "light 0x" << std::hex << c.light << " parameter 0x" << c.parameter;
     }
     glDisable(GL_LIGHTING);
 }

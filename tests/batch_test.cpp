@@ -83,7 +83,7 @@ protected:
     }
     void TearDown() override {
         World& w = *app.world;
-        const GLuint scenery[7] = {w.texPosX, w.texNegX, w.texPosY, w.texNegY,
+        const GLuint scenery[7] = {w.texPosX, w.texNegX, w.texPosY,  w.texNegY,
                                    w.texPosZ, w.texNegZ, w.texGround};
         glDeleteTextures(7, scenery);
         ApplicationTest::TearDown();
@@ -148,7 +148,8 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
                  app.world->objects[k]->blue = 0;
          }},
         {"a drag in progress", [&] { drag(0, 12, 3.0f); }},
-        {"a grown selection dragged", [&] {
+        {"a grown selection dragged",
+         [&] {
              view(-200, 150, 250, 0, -20);
              drag(100, 20, 20.0f);
          }},
@@ -181,11 +182,13 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              for (int i = 0; i < 10; ++i)
                  addCube(16.0f + 8 * i, 10.0f, 0.0f)->size = 4.0f;
          }},
-        {"textures on", [&] {
+        {"textures on",
+         [&] {
              app.world->texturesEnabled = true;
              view(-200, 150, 250, 0, -20);
          }},
-        {"the ground lit, textures on", [&] {
+        {"the ground lit, textures on",
+         [&] {
              app.world->texturesEnabled = true;
              app.world->groundLit = true;
          }},
@@ -205,4 +208,4 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
     start.give(app);
 }
 
-} // namespace
+}  // namespace

@@ -26,6 +26,7 @@ void perform(Camera& c, Move move, float amount) {
     }
 }
 
+// clang-format off
 const MoveCase moveCases[] = {
     {"forward at pitch -30 lowers by half the distance", {0, 20, 0, 0, -30}, Move::Forward, 1.5f,
      {1.299038f, 19.25f, 0, 0, -30}},
@@ -52,8 +53,9 @@ const MoveCase moveCases[] = {
     {"moves never limit the pitch", {0, 20, 0, 0, 120}, Move::Forward, 1.0f,
      {-0.5f, 20.866025f, 0, 0, 120}},
 };
+// clang-format on
 
-} // namespace
+}  // namespace
 
 TEST(CameraMoves, Table) {
     for (const MoveCase& c : moveCases) {
@@ -102,8 +104,8 @@ TEST_F(CameraSteer, TurnsTowardThePointerInProportionToItsDistanceFromTheCentre)
         {"at the centre nothing changes", 1024, 768, 45, 12, -30, 512, 384, true, 12, -30},
         {"top right corner: 45 * 0.05 up, 45 * 1080 / 1920 * 0.05 right", 1920, 1080, 45, 0, 0,
          1920, 0, true, 1.265625f, 2.25f},
-        {"near the limit the pitch step to 90.25 is refused, not clamped, and the yaw turns",
-         1024, 768, 45, 0, 88, 1024, 0, true, 1.6875f, 88},
+        {"near the limit the pitch step to 90.25 is refused, not clamped, and the yaw turns", 1024,
+         768, 45, 0, 88, 1024, 0, true, 1.6875f, 88},
         {"a zero field of view does nothing", 1024, 768, 0, 5, -30, 0, 0, false, 5, -30},
         {"a collapsed window does nothing", 1024, 0, 45, 5, -30, 0, 0, false, 5, -30},
     };
@@ -146,12 +148,12 @@ TEST(CameraTurn, StepsOfAFullTurnOrMoreEndInRange) {
     const struct {
         float start, step, expected;
     } cases[] = {
-        {0, 25218.6f, -161.4f},   // the restart gives 25038.6, 69 turns too many
-        {100, -1e6f, -100},       // -999820 less 2777 turns
-        {0, 720, 180},            // 540: one turn too many lands on +180
-        {0, -720, 180},           // -540 gives -180, outside, hence +180
-        {10, 360, 180},           // a step of exactly one turn
-        {179, 359, 179},          // under a full turn: the restart as it was
+        {0, 25218.6f, -161.4f},  // the restart gives 25038.6, 69 turns too many
+        {100, -1e6f, -100},      // -999820 less 2777 turns
+        {0, 720, 180},           // 540: one turn too many lands on +180
+        {0, -720, 180},          // -540 gives -180, outside, hence +180
+        {10, 360, 180},          // a step of exactly one turn
+        {179, 359, 179},         // under a full turn: the restart as it was
         {-179, -359, -179},
     };
     for (const auto& c : cases) {

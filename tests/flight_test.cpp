@@ -24,13 +24,13 @@ enum class Start { Recall, FlyTo };
 
 struct FlightCase {
     const char* what;
-    FlightPose stored;   // stored into slot 4 first, unless `store` is false
+    FlightPose stored;  // stored into slot 4 first, unless `store` is false
     bool store;
-    FlightPose start;    // the camera when the flight is requested
+    FlightPose start;  // the camera when the flight is requested
     Start how;
     unsigned slot;
     float speed;
-    int steps;           // 0: no flight starts
+    int steps;              // 0: no flight starts
     FlightPose difference;  // covered in `steps` equal parts, the last one exact
     FlightPose landing;
 };
@@ -38,6 +38,7 @@ struct FlightCase {
 const float huge = std::numeric_limits<float>::max();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
+// clang-format off
 const FlightCase flightCases[] = {
     {"already at the stored place: one frame sets the angles", {10, 20, 30, 45, -10}, true,
      {10, 20, 30, 0, 0}, Start::Recall, 4, 2.0f, 1, {0, 0, 0, 45, -10}, {10, 20, 30, 45, -10}},
@@ -70,6 +71,7 @@ const FlightCase flightCases[] = {
     {"a broken camera pose", {10, 20, 0, 0, -30}, true, {nan, 20, 0, 0, -30}, Start::Recall, 4,
      2.0f, 0, {}, {}},
 };
+// clang-format on
 
 TEST_F(Flights, FlightsTakeTheirStepCountInEqualFramesAndLandExactly) {
     for (const FlightCase& c : flightCases) {
@@ -99,8 +101,8 @@ TEST_F(Flights, FlightsTakeTheirStepCountInEqualFramesAndLandExactly) {
             world->stepFlight();
             const FlightPose& d = c.difference;
             FlightPose expected = {c.start.x + d.x * frame / n, c.start.y + d.y * frame / n,
-                             c.start.z + d.z * frame / n, c.start.yaw + d.yaw * frame / n,
-                             c.start.pitch + d.pitch * frame / n};
+                                   c.start.z + d.z * frame / n, c.start.yaw + d.yaw * frame / n,
+                                   c.start.pitch + d.pitch * frame / n};
             EXPECT_TRUE(poseNear(poseOf(camera), expected, 0.001f)) << "frame " << frame;
             EXPECT_TRUE(world->flightActive);
         }
@@ -153,7 +155,7 @@ TEST_F(Flights, AStepOverThePoleIsRefusedAndTheLandingStillExact) {
     EXPECT_FLOAT_EQ(camera.pitch, -80.0f / 11);
     camera.pitch = -88.0f;
     world->stepFlight();
-    EXPECT_FLOAT_EQ(camera.pitch, -88.0f);  // refused, not clamped
+    EXPECT_FLOAT_EQ(camera.pitch, -88.0f);        // refused, not clamped
     EXPECT_NEAR(camera.x, 2 * 20.0f / 11, 1e-4);  // the rest of the step moves on
     while (world->flightActive)
         world->stepFlight();
@@ -170,4 +172,4 @@ TEST_F(Flights, StepWithNoStepsLeftOnlyEndsTheFlight) {
     EXPECT_TRUE(poseNear(poseOf(camera), {0, 20, 0, 0, -30}, 0.0f));
 }
 
-} // namespace
+}  // namespace

@@ -59,20 +59,20 @@ constexpr int ctrlBit = GLUT_ACTIVE_CTRL;
 constexpr int altBit = GLUT_ACTIVE_ALT;
 
 // The character keys that have a command, by their codes.
-const unsigned char commandKeys[] = {27, ' ', '[', ']', 127, 'e', 'n', 'r', 't', 'y', 'm',
+const unsigned char commandKeys[] = {27,  ' ', '[', ']', 127, 'e', 'n', 'r', 't', 'y', 'm',
                                      '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
 // Special keys besides the arrows: F1-F12, page up/down, home, end, insert,
 // and freeglut's modifier and keypad keys.
-const int otherSpecialKeys[] = {1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,
-                                104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
-                                116, 117, 0,   -1,  99,  200, 4096};
+const int otherSpecialKeys[] = {1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,
+                                12,  104, 105, 106, 107, 108, 109, 110, 111, 112, 113,
+                                114, 115, 116, 117, 0,   -1,  99,  200, 4096};
 // Masks that are not exactly CTRL, for clicks and bands.
-const int clickModifiers[] = {0, shiftBit, altBit, shiftBit | ctrlBit, ctrlBit | altBit,
-                              shiftBit | ctrlBit | altBit};
+const int clickModifiers[] = {
+    0, shiftBit, altBit, shiftBit | ctrlBit, ctrlBit | altBit, shiftBit | ctrlBit | altBit};
 // Window sizes worth visiting; anything else is drawn at random.
-const int windowSizes[][2] = {{800, 600}, {800, 600}, {1, 1}, {1, 0},   {0, 0},
-                              {800, 0},   {0, 600},   {2, 2}, {3, 600}, {320, 240},
-                              {1024, 768}, {1601, 1199}};
+const int windowSizes[][2] = {{800, 600}, {800, 600}, {1, 1},      {1, 0},
+                              {0, 0},     {800, 0},   {0, 600},    {2, 2},
+                              {3, 600},   {320, 240}, {1024, 768}, {1601, 1199}};
 
 int envInt(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -110,7 +110,18 @@ private:
 // recall flight would land it, so that picks find objects again after the
 // stream has turned and flown the camera far away.
 enum class Kind {
-    KeyDown, KeyUp, SpecialDown, SpecialUp, Button, Drag, Move, Resize, Tick, Ticks, Frame, Home
+    KeyDown,
+    KeyUp,
+    SpecialDown,
+    SpecialUp,
+    Button,
+    Drag,
+    Move,
+    Resize,
+    Tick,
+    Ticks,
+    Frame,
+    Home
 };
 
 struct Event {
@@ -195,11 +206,11 @@ public:
         }
         if (roll < 680) {
             int which = random.range(0, 99);
-            int button = which < 45 ? GLUT_LEFT_BUTTON
-                       : which < 70 ? GLUT_RIGHT_BUTTON
-                       : which < 80 ? GLUT_MIDDLE_BUTTON
-                       : which < 92 ? random.range(3, 4)  // the wheel
-                                    : random.range(5, 9);
+            int button = which < 45   ? GLUT_LEFT_BUTTON
+                         : which < 70 ? GLUT_RIGHT_BUTTON
+                         : which < 80 ? GLUT_MIDDLE_BUTTON
+                         : which < 92 ? random.range(3, 4)  // the wheel
+                                      : random.range(5, 9);
             bool held = (heldButtons >> button) & 1;
             int state = held == random.chance(85) ? GLUT_UP : GLUT_DOWN;
             if (random.chance(30))
@@ -221,8 +232,7 @@ private:
     int pointerX = 400, pointerY = 300;
     int width = testWindowWidth, height = testWindowHeight;
 
-    template <typename T, std::size_t n>
-    const T& pick(const T (&table)[n]) {
+    template <typename T, std::size_t n> const T& pick(const T (&table)[n]) {
         return table[random.range(0, static_cast<int>(n) - 1)];
     }
 
@@ -288,8 +298,8 @@ private:
             }
             if (random.chance(40))
                 modifiers = random.range(0, 7);
-            script.push_back(press(random.chance(85) ? GLUT_LEFT_BUTTON : GLUT_RIGHT_BUTTON,
-                                   GLUT_UP));
+            script.push_back(
+                press(random.chance(85) ? GLUT_LEFT_BUTTON : GLUT_RIGHT_BUTTON, GLUT_UP));
         } else if (kind == 3) {
             // Mouse-look: motion about the centre the tick warps to.
             script.push_back(press(GLUT_RIGHT_BUTTON, GLUT_DOWN));
@@ -336,7 +346,8 @@ private:
             for (int i = 0; i < steps; ++i) {
                 script.push_back(make(Kind::Tick));
                 if (random.chance(20))
-                    script.push_back(make(Kind::SpecialDown, random.range(GLUT_KEY_LEFT, GLUT_KEY_DOWN)));
+                    script.push_back(
+                        make(Kind::SpecialDown, random.range(GLUT_KEY_LEFT, GLUT_KEY_DOWN)));
                 if (random.chance(15))
                     script.push_back(make(Kind::Frame));
             }
@@ -367,9 +378,7 @@ private:
     }
 };
 
-bool finite(float v) {
-    return std::isfinite(v);
-}
+bool finite(float v) { return std::isfinite(v); }
 
 bool isIdentity(const GLdouble m[16]) {
     for (int i = 0; i < 16; ++i)
@@ -380,12 +389,12 @@ bool isIdentity(const GLdouble m[16]) {
 
 // What one seed reached, printed so a reader can judge the stream's reach.
 struct Reach {
-    int ticks = 0, frames = 0, picksServed = 0, largestSelection = 0, dragTicks = 0,
-        deletions = 0, cubesAdded = 0, flightFrames = 0, menusOpen = 0, resizes = 0, exits = 0,
-        wallTicks = 0, picksAsked = 0;
+    int ticks = 0, frames = 0, picksServed = 0, largestSelection = 0, dragTicks = 0, deletions = 0,
+        cubesAdded = 0, flightFrames = 0, menusOpen = 0, resizes = 0, exits = 0, wallTicks = 0,
+        picksAsked = 0;
 };
 
-} // namespace
+}  // namespace
 
 class FuzzTest : public ApplicationTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -418,7 +427,7 @@ protected:
         World* world = app.world;
         if (!sceneryLoaded) {
             world->loadTextures();
-            GLuint loaded[7] = {world->texPosX, world->texNegX, world->texPosY, world->texNegY,
+            GLuint loaded[7] = {world->texPosX, world->texNegX, world->texPosY,  world->texNegY,
                                 world->texPosZ, world->texNegZ, world->texGround};
             std::copy(std::begin(loaded), std::end(loaded), scenery);
             sceneryLoaded = true;
@@ -571,10 +580,10 @@ protected:
             // A pick still to be collected replaces the selection before
             // the delete acts on it.
             ++mark;
-            for (SceneObject* object :
-                 input->awaitingPick ? std::vector<SceneObject*>(world->pickedObjects.begin(),
-                                                                 world->pickedObjects.end())
-                                     : input->selection)
+            for (SceneObject* object : input->awaitingPick
+                                           ? std::vector<SceneObject*>(world->pickedObjects.begin(),
+                                                                       world->pickedObjects.end())
+                                           : input->selection)
                 known[object].doomedMark = mark;
             for (SceneObject* object : world->objects)
                 doomedListed += known[object].doomedMark == mark;
@@ -599,8 +608,7 @@ protected:
                 if (known[object].doomedMark == mark)
                     return "a deleted object is still in the world";
         }
-        if (input->windowWidth != fake.windowWidth ||
-            input->windowHeight != fake.windowHeight)
+        if (input->windowWidth != fake.windowWidth || input->windowHeight != fake.windowHeight)
             return "the tick did not take the window size";
         if (std::string v = dragFlags(); !v.empty())
             return v;
@@ -731,9 +739,9 @@ protected:
             return "the camera pose is not finite";
         if (!(std::fabs(camera->pitch) < poleDegrees))
             return "the camera pitch reached the pole: " + std::to_string(camera->pitch);
-        if (boxed && (std::fabs(camera->x) > Camera::limitXZ ||
-                      std::fabs(camera->z) > Camera::limitXZ || camera->y < Camera::minY ||
-                      camera->y > Camera::maxY))
+        if (boxed &&
+            (std::fabs(camera->x) > Camera::limitXZ || std::fabs(camera->z) > Camera::limitXZ ||
+             camera->y < Camera::minY || camera->y > Camera::maxY))
             return "the camera left the position box";
         return "";
     }
@@ -744,10 +752,10 @@ protected:
         const World* w = app.world;
         const InputController* in = app.input;
         std::ostringstream out;
-        out << "camera (" << c->x << ", " << c->y << ", " << c->z << ") yaw " << c->yaw
-            << " pitch " << c->pitch << "; flight " << (w->flightActive ? "on" : "off") << ", "
-            << w->flightStepsLeft << " steps of pitch " << w->flightStep.pitch
-            << " toward pitch " << w->flightTarget.pitch << "; bookmark pitches";
+        out << "camera (" << c->x << ", " << c->y << ", " << c->z << ") yaw " << c->yaw << " pitch "
+            << c->pitch << "; flight " << (w->flightActive ? "on" : "off") << ", "
+            << w->flightStepsLeft << " steps of pitch " << w->flightStep.pitch << " toward pitch "
+            << w->flightTarget.pitch << "; bookmark pitches";
         for (const Bookmark* b : w->bookmarks)
             out << " " << (b->isSet ? std::to_string(b->pitch) : std::string("-"));
         out << "; " << w->objects.size() << " objects, selection " << in->selection.size()
@@ -781,18 +789,20 @@ TEST_P(FuzzTest, RandomInputKeepsTheWorldConsistent) {
             std::printf("%d: %s -> %s\n", i, describe(e).c_str(), stateNow().c_str());
         if (!violation.empty()) {
             ADD_FAILURE() << "seed " << seed << ", event " << i << " (" << describe(e)
-                          << "): " << violation << "\n" << stateNow() << "\nthe last events:\n"
+                          << "): " << violation << "\n"
+                          << stateNow() << "\nthe last events:\n"
                           << lastEvents();
             return;
         }
     }
     reach.cubesAdded = static_cast<int>(known.size()) - 1000;
-    std::printf("seed %d: %d ticks, %d frames, %d picks asked for, %d served with hits, largest selection %d, "
+    std::printf("seed %d: %d ticks, %d frames, %d picks asked for, %d served with hits, largest "
+                "selection %d, "
                 "%d drag ticks, %d deleted, %d cubes added, %d flight frames, %d menus, "
                 "%d resizes, %d exits, %d ticks at the box walls\n",
-                seed, reach.ticks, reach.frames, reach.picksAsked, reach.picksServed, reach.largestSelection,
-                reach.dragTicks, reach.deletions, reach.cubesAdded, reach.flightFrames,
-                reach.menusOpen, reach.resizes, reach.exits, reach.wallTicks);
+                seed, reach.ticks, reach.frames, reach.picksAsked, reach.picksServed,
+                reach.largestSelection, reach.dragTicks, reach.deletions, reach.cubesAdded,
+                reach.flightFrames, reach.menusOpen, reach.resizes, reach.exits, reach.wallTicks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FuzzTest,

@@ -42,7 +42,7 @@ void expectColour(const SceneObject* o, float red, float green, float blue) {
 void expectBaseColour(const SceneObject* o) {
     expectColour(o, o->baseRed, o->baseGreen, o->baseBlue);
 }
-} // namespace
+}  // namespace
 
 class InputTest : public WorldTest {
 protected:

@@ -75,13 +75,17 @@ std::size_t fittedByDropping(const std::string& label, float discRadius) {
 }
 
 const char* const demoLabels[] = {
-    "Once upon a time...", "In a forest far far away...",
+    "Once upon a time...",
+    "In a forest far far away...",
     "This is a very long sentence that should go out of the circle",
-    "asdf", "qorv", "Move?", "Hg - Mercury",
+    "asdf",
+    "qorv",
+    "Move?",
+    "Hg - Mercury",
 };
 const std::string longLabel = demoLabels[2];
 
-} // namespace
+}  // namespace
 
 // ---- model -----------------------------------------------------------------
 
@@ -139,8 +143,8 @@ TEST_F(Menu, ItemsGoClockwiseFromTheTopInWholePixels) {
         {1, {{0, 230}}},
         {2, {{0, 230}, {0, -230}}},
         {4, {{0, 230}, {230, 0}, {0, -230}, {-230, 0}}},
-        {7, {{0, 300}, {234, 187}, {292, -66}, {130, -270}, {-130, -270}, {-292, -66},
-             {-234, 187}}},
+        {7,
+         {{0, 300}, {234, 187}, {292, -66}, {130, -270}, {-130, -270}, {-292, -66}, {-234, 187}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);

@@ -167,7 +167,8 @@ TEST_F(Overlay, CursorIsAnEighteenSidedDiscWithACornerBelowTheCentre) {
             double inside = 1e9;
             for (int k = 0; k < 18; ++k) {
                 const double facing = (20.0 * k + 10.0) * pi / 180.0;
-                inside = std::min(inside, apothem - (px * std::sin(facing) - py * std::cos(facing)));
+                inside =
+                    std::min(inside, apothem - (px * std::sin(facing) - py * std::cos(facing)));
             }
             if (inside > 0.1 && !frame.black(x, y))
                 ++wrong;
@@ -178,9 +179,9 @@ TEST_F(Overlay, CursorIsAnEighteenSidedDiscWithACornerBelowTheCentre) {
     EXPECT_EQ(wrong, 0);
     // spot checks: near the bottom corner is inside, as far out on an edge's
     // middle is outside; beyond the circumradius nothing
-    EXPECT_TRUE(frame.black(cx - 1, cy - 75));               // centre 74.5 below
-    EXPECT_EQ(frame.at(cx - 14, cy - 74), white);            // 10 degrees off: past the edge
-    EXPECT_TRUE(frame.black(cx + 72, cy));                   // inside the inscribed circle
+    EXPECT_TRUE(frame.black(cx - 1, cy - 75));     // centre 74.5 below
+    EXPECT_EQ(frame.at(cx - 14, cy - 74), white);  // 10 degrees off: past the edge
+    EXPECT_TRUE(frame.black(cx + 72, cy));         // inside the inscribed circle
     EXPECT_EQ(frame.at(cx + 75, cy), white);
     EXPECT_EQ(frame.at(cx, cy + 76), white);
 }
@@ -262,12 +263,14 @@ TEST_F(Overlay, SceneGeometryNeverHidesTheLayer) {
     loadPerspective();
     glEnable(GL_DEPTH_TEST);
     glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+    // clang-format off
     glBegin(GL_TRIANGLE_STRIP);
         glVertex3f(-10.0f, -10.0f, -1.001f);
         glVertex3f(10.0f, -10.0f, -1.001f);
         glVertex3f(-10.0f, 10.0f, -1.001f);
         glVertex3f(10.0f, 10.0f, -1.001f);
     glEnd();
+    // clang-format on
     ASSERT_TRUE(colourNear(pixel(400, 300), {128, 128, 128, 255}, 1));
 
     world->setMessage(0, "HHHH");

@@ -1,18 +1,16 @@
 // Ownership of the 2D layer's records, leak-checked: this program loads no GL
 // driver (GL calls are no-ops without a context), so the sanitizer build's
 // leak checker sees every record that a refusal or a removal fails to free.
-#include "tests/ToolkitFake.h"
 #include "menus/RadialMenu.h"
 #include "overlay/Overlay.h"
+#include "tests/ToolkitFake.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
 
 // Scene objects and bookmarks are never released by design: the process ends
 // without a shutdown sequence.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:World::World\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:World::World\n"; }
 
 namespace {
 
@@ -30,7 +28,7 @@ RadialMenu* menuWithItems(const char* title, int items) {
     return menu;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Ownership, RefusedAndRemovedMenusAreDestroyedWithTheirItems) {
     World world(nullptr);
@@ -38,7 +36,7 @@ TEST_F(Ownership, RefusedAndRemovedMenusAreDestroyedWithTheirItems) {
     world.addMenu(menuWithItems("test", 5));  // refused: destroyed at once
     ASSERT_EQ(world.menus.size(), 1u);
     EXPECT_EQ(world.menus.front()->items.size(), 3u);
-    world.addMenu(buildDemoMenu(10, 10));      // also titled "test": refused
+    world.addMenu(buildDemoMenu(10, 10));  // also titled "test": refused
     EXPECT_EQ(world.menus.size(), 1u);
     EXPECT_TRUE(world.removeMenu("test"));
     EXPECT_FALSE(world.removeMenu("test"));

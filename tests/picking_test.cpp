@@ -89,8 +89,8 @@ TEST_F(Picking, ClickOnOverlappingObjectsTakesTheNearerWhateverItsPlaceInTheList
 TEST_F(Picking, RubberBandQueuesEveryHitInListOrderWhateverTheDepth) {
     std::vector<SceneObject*> inside = {add({30, 10, -4}), add({80, 10, 6}), add({20, 10, 2}),
                                         add({60, 10, -8}), add({45, 10, 0})};
-    add({30, 10, -25});  // out of view
-    add({30, 10, 12});   // in view, right of the band
+    add({30, 10, -25});        // out of view
+    add({30, 10, 12});         // in view, right of the band
     band(600, 400, 200, 200);  // dragged up and left: corners in either order
     EXPECT_EQ(frame(), "---selecting multiple objects, 5 hits total\n");
     EXPECT_EQ(taken(), inside);
@@ -179,7 +179,7 @@ TEST_F(Picking, MoveDueInAPickFrameLandsAsInAnyOtherFrame) {
     EXPECT_NEAR(placed->z, 0.0, 0.01);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -195,10 +195,10 @@ protected:
             world->addObject(o);
             return o;
         };
-        add(new SceneObject(-40, 20, 0));                // behind the start-up camera
-        add(new SceneObject(30, 10, 0))->size = 5000.0f; // a cube the eye is inside
+        add(new SceneObject(-40, 20, 0));                 // behind the start-up camera
+        add(new SceneObject(30, 10, 0))->size = 5000.0f;  // a cube the eye is inside
         SceneObject* huge = add(new SceneObject(200, 10, 260, &camera, 0));
-        huge->size = 900.0f;                             // a square over much of the view
+        huge->size = 900.0f;                               // a square over much of the view
         add(new SceneObject(60, 3, -25))->dragged = true;  // hit through its grid too
         SceneObject* grown = add(new SceneObject(44, 6, 12, &camera, 0));
         grown->size = 40.0f;
@@ -232,19 +232,19 @@ TEST_F(PickCulling, DrawingOnlyWhatTheRegionCanHitChangesNoHit) {
         {"straight down", 400, 300, 250, 0, -89.9f},
     };
     const PickRegion regions[] = {
-        {400, 300, 1, 1}, {0, 0, 1, 1}, {799, 599, 1, 1}, {5, 300, 1, 1},
-        {400, 300, 800, 600},  // a band over the window
-        {100, 500, 60, 40},    // a small band off the centre
-        {790, 300, 20, 600},   // a band straddling the right edge
-        {400, 300, 1, 600},    // a band without width, one pixel thin
+        {400, 300, 1, 1},    {0, 0, 1, 1},         {799, 599, 1, 1},
+        {5, 300, 1, 1},      {400, 300, 800, 600},  // a band over the window
+        {100, 500, 60, 40},                         // a small band off the centre
+        {790, 300, 20, 600},                        // a band straddling the right edge
+        {400, 300, 1, 600},                         // a band without width, one pixel thin
     };
     std::size_t nonEmpty = 0;
     for (const View& v : views) {
         setPose(camera, {v.x, v.y, v.z, v.yaw, v.pitch});
         for (const PickRegion& r : regions) {
-            SCOPED_TRACE(::testing::Message() << v.what << ", region at " << r.centreX << ", "
-                                              << r.centreY << " of " << r.width << " x "
-                                              << r.height);
+            SCOPED_TRACE(::testing::Message()
+                         << v.what << ", region at " << r.centreX << ", " << r.centreY << " of "
+                         << r.width << " x " << r.height);
             std::vector<GLuint> all = hits(true, r);
             std::vector<GLuint> culled = hits(false, r);
             EXPECT_EQ(culled, all);
@@ -264,4 +264,4 @@ TEST_F(PickCulling, AClickDrawsOnlyWhatLiesNearThePointer) {
     EXPECT_LT(world->pickCandidates.size(), 30u);
 }
 
-} // namespace
+}  // namespace

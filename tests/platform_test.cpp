@@ -17,9 +17,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The GL driver's long-lived allocations are not ours; see GlTest.cpp.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
 namespace {
@@ -51,7 +49,7 @@ bool windowSettlesAt(int width, int height) {
         return glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height;
     });
 }
-} // namespace
+}  // namespace
 
 TEST(ToolkitWindowSize, AsksTheToolkitUntilAReportThenAnswersFromIt) {
     ASSERT_TRUE(windowSettlesAt(windowWidth, windowHeight))
@@ -84,8 +82,8 @@ TEST(ToolkitLimitWindowSize, TheWindowManagerHoldsAResizeToIt) {
     toolkitLimitWindowSize(limitWidth, limitHeight);
     XSizeHints hints{};
     long supplied = 0;
-    ASSERT_TRUE(XGetWMNormalHints(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &hints,
-                                  &supplied));
+    ASSERT_TRUE(
+        XGetWMNormalHints(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &hints, &supplied));
     EXPECT_TRUE(hints.flags & PMaxSize);
     EXPECT_EQ(hints.max_width, limitWidth);
     EXPECT_EQ(hints.max_height, limitHeight);

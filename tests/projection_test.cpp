@@ -42,7 +42,7 @@ struct PlaceCase {
     float objectY;
     float pointY;  // toolkit row of the window's centre column
     bool found;
-    float x, z;    // expected when found
+    float x, z;  // expected when found
 };
 
 TEST_F(Projection, PlacementAtTheCentreLandsWhereTheViewAxisMeetsThePlane) {
@@ -165,4 +165,4 @@ TEST_F(Projection, NoWindowRowsOrNoCameraFindNothing) {
     EXPECT_EQ(z, 2.0);
 }
 
-} // namespace
+}  // namespace

@@ -33,7 +33,7 @@ void* countedOrAbort(std::size_t size) {
         std::abort();
     return p;
 }
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size) { return countedOrAbort(size); }
 void* operator new[](std::size_t size) { return countedOrAbort(size); }
@@ -214,6 +214,7 @@ struct ColourCase {
     Rgba expected;  // 255 times the average, opaque whatever alpha was set
 };
 
+// clang-format off
 const ColourCase colourCases[] = {
     {"unselected square", SceneObject::texturedSquare, {0.99f, 0.99f, 0.99f},
      {0.99f, 0.99f, 0.99f}, {252, 252, 252, 255}},
@@ -226,6 +227,7 @@ const ColourCase colourCases[] = {
     {"selected cube", SceneObject::cube, {0.6588f, 0.9f, 0.113f}, {1, 0, 0},
      {212, 115, 14, 255}},
 };
+// clang-format on
 
 TEST_F(Scene, DrawnColourIsTheOpaqueAverageOfBaseAndCurrent) {
     for (const ColourCase& c : colourCases) {
@@ -340,8 +342,8 @@ TEST(GridDisc, OffsetsLieOnTheScenesFixedGridInsideTheRadius) {
         {21.0, 12.0, 2, steps(-11, 11, 2)},  // scene x 10 .. 32
         {0.5, 12.0, 4, steps(-8.5, 11.5, 4)},
         {-7.0, 60.0, 4, steps(-57, 59, 4)},
-        {3.0, 0.0, 2, {}},                   // no extent
-        {3.0, 12.0, 0, {}},                  // no spacing: must end, with nothing
+        {3.0, 0.0, 2, {}},   // no extent
+        {3.0, 12.0, 0, {}},  // no spacing: must end, with nothing
     };
     for (const OffsetCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "centre " << c.centre << " radius " << c.radius);
@@ -524,4 +526,4 @@ TEST_F(SceneFrame, GroundIsFlatGreyLitOnRequestAndTranslucentWithTextures) {
     glDeleteTextures(1, &world.texNegY);
 }
 
-} // namespace
+}  // namespace

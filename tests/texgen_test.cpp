@@ -30,9 +30,7 @@ int largestChannelDifference(const Rgb& a, const Rgb& b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-double luminance(const Colour& c) {
-    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
-}
+double luminance(const Colour& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
 
 const SkyFace allFaces[skyFaceCount] = {SkyFace::PosX, SkyFace::PosY, SkyFace::PosZ,
                                         SkyFace::NegX, SkyFace::NegY, SkyFace::NegZ};
@@ -47,7 +45,7 @@ bool sameVertex(const SkyCorner& a, const SkyCorner& b) {
 
 struct EdgeTexel {
     int column, row;
-    int inwardColumn, inwardRow; // its neighbour one texel into the face
+    int inwardColumn, inwardRow;  // its neighbour one texel into the face
 };
 
 // Texel k (0..size-1) of the face's border running from corner `from` to
@@ -125,8 +123,7 @@ TEST(SkyFaceDirection, PointsAtTheDrawnQuadWhereItsTextureCoordinateIs) {
                 return (1 - a) * (1 - b) * c00.*axis + a * (1 - b) * c10.*axis +
                        (1 - a) * b * c01.*axis + a * b * c11.*axis;
             };
-            double x = blend(&SkyCorner::x), y = blend(&SkyCorner::y),
-                   z = blend(&SkyCorner::z);
+            double x = blend(&SkyCorner::x), y = blend(&SkyCorner::y), z = blend(&SkyCorner::z);
             double length = std::sqrt(x * x + y * y + z * z);
             Direction d = skyFaceDirection(allFaces[f], sample[0], sample[1], size);
             EXPECT_NEAR(d.x, x / length, 1e-9)
@@ -312,4 +309,4 @@ TEST(WriteRawFile, WritesTheBytesOrReportsFailure) {
     EXPECT_FALSE(writeRawFile(::testing::TempDir() + "no-such-folder/x.raw", bytes));
 }
 
-} // namespace
+}  // namespace

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,7 +62,7 @@ protected:
     std::string dir = makeTempDir();
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RawTexture, ExactFileBecomesTheTextureUnchangedFirstRowFirst) {
     writeFile(dir + "/exact.raw", fixtureImage());
@@ -89,8 +89,8 @@ TEST_F(RawTexture, ExactFileBecomesTheTextureUnchangedFirstRowFirst) {
     EXPECT_EQ(wrapS, GL_REPEAT);
     EXPECT_EQ(wrapT, GL_REPEAT);
     EXPECT_EQ(envMode, GL_MODULATE);
-    EXPECT_EQ(internalFormat, 4);        // four components, as requested
-    EXPECT_EQ(level1Width, 2);           // the mipmap chain exists
+    EXPECT_EQ(internalFormat, 4);  // four components, as requested
+    EXPECT_EQ(level1Width, 2);     // the mipmap chain exists
 }
 
 TEST_F(RawTexture, LongFileHasItsTailIgnored) {

@@ -14,7 +14,7 @@ TEST_F(WorldTest, ConstructionLaysOutTheThousandObjects) {
         int index;
         float x, y, z;
     } cases[] = {
-        {0, 0, 10, 0}, {1, 8, 11.682942f, 0}, {10, 80, 8.911958f, 5},
+        {0, 0, 10, 0},           {1, 8, 11.682942f, 0},      {10, 80, 8.911958f, 5},
         {100, 0, 8.987269f, 50}, {999, 792, 9.947078f, 495},
     };
     for (const auto& c : cases) {

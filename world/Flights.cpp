@@ -24,13 +24,12 @@ constexpr double stepCountLimit = 2147483648.0;
 // frame; a request whose step count cannot be formed starts nothing.
 void startFlight(World& world, const FlightPose& difference, const FlightPose& target,
                  float speed) {
-    const float d[5] = {difference.x, difference.y, difference.z, difference.yaw,
-                        difference.pitch};
+    const float d[5] = {difference.x, difference.y, difference.z, difference.yaw, difference.pitch};
     for (float component : d)
         if (!std::isfinite(component))
             return;
-    float squares = difference.x * difference.x + difference.y * difference.y +
-                    difference.z * difference.z;
+    float squares =
+        difference.x * difference.x + difference.y * difference.y + difference.z * difference.z;
     float distance = std::sqrt(squares);
     float frames = distance / speed;
     if (!std::isfinite(frames) || std::floor(static_cast<double>(frames)) + 1.0 >= stepCountLimit)
@@ -46,7 +45,7 @@ void startFlight(World& world, const FlightPose& difference, const FlightPose& t
     world.flightActive = true;
 }
 
-} // namespace
+}  // namespace
 
 void World::storeBookmark(unsigned slot) {
     if (slot > lastSlot || slot >= bookmarks.size())

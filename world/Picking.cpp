@@ -3,9 +3,9 @@
 // region; the hits are queued for the input tick.
 #include "world/World.h"
 
-#include "platform/Toolkit.h"
 #include "objects/Bounds.h"
 #include "objects/SceneObject.h"
+#include "platform/Toolkit.h"
 
 #include <GL/glu.h>
 
@@ -23,7 +23,7 @@ constexpr std::ptrdiff_t prefetchDistance = 8;
 // One name on the stack: count, minimum depth, maximum depth, name.
 constexpr std::size_t recordLength = 4;
 
-} // namespace
+}  // namespace
 
 void World::pick() {
     pickRequested = false;
@@ -69,6 +69,7 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     glMatrixMode(GL_PROJECTION);
+    // clang-format off
     glPushMatrix();
         glLoadIdentity();
         gluPickMatrix(region.centreX, region.centreY, region.width, region.height, viewport);
@@ -99,6 +100,7 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
         }
         glMatrixMode(GL_PROJECTION);
     glPopMatrix();
+    // clang-format on
     glMatrixMode(GL_MODELVIEW);
     return hits;
 }

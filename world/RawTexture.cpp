@@ -43,8 +43,7 @@ std::size_t readUpTo(int fd, unsigned char* buffer, std::size_t size) {
 
 // A surface that looks wrong should say why: one line for a file of the
 // wrong length.
-void reportLength(const std::string& path, std::size_t got, off_t fileSize,
-                  std::size_t expected) {
+void reportLength(const std::string& path, std::size_t got, off_t fileSize, std::size_t expected) {
     if (got < expected)
         std::cerr << path << ": " << got << " of " << expected << " bytes; the rest is black"
                   << std::endl;
@@ -53,7 +52,7 @@ void reportLength(const std::string& path, std::size_t got, off_t fileSize,
                   << " expected; the tail is ignored" << std::endl;
 }
 
-} // namespace
+}  // namespace
 
 GLuint loadRawTexture(const std::string& path, int width, int height) {
     int fd = openRegularFile(path);

@@ -24,13 +24,15 @@ struct SkyFaceTexture {
     SkyFace face;
     GLuint World::*texture;
 };
+// clang-format off
 const SkyFaceTexture skyFaceTextures[skyFaceCount] = {
     {SkyFace::PosY, &World::texPosY}, {SkyFace::NegY, &World::texNegY},
     {SkyFace::NegX, &World::texNegX}, {SkyFace::PosX, &World::texPosX},
     {SkyFace::PosZ, &World::texPosZ}, {SkyFace::NegZ, &World::texNegZ},
 };
+// clang-format on
 
-} // namespace
+}  // namespace
 
 void World::render() {
     drawSkyBox();
@@ -87,7 +89,7 @@ bool overlapInPlane(const PlaneRunMember& a, const SceneObject& b) {
            std::fabs(static_cast<double>(a.y) - b.y) <= reach;
 }
 
-} // namespace
+}  // namespace
 
 // One pass over the list before anything of the objects is drawn:
 // - each marker in view joins the run, with the object where it stands
@@ -196,6 +198,7 @@ bool World::GridReach::mayMeet(const BoundingSphere& s) const {
 // drawn first and without depth test, so everything else covers it.
 void World::drawSkyBox() {
     float eyeX = camera->x, eyeY = camera->y, eyeZ = camera->z;
+    // clang-format off
     glPushMatrix();
         glLoadIdentity();
         glDisable(GL_DEPTH_TEST);
@@ -222,11 +225,13 @@ void World::drawSkyBox() {
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
     glPopMatrix();
+    // clang-format on
 }
 
 // The tiled ground follows the camera one snap step per axis per frame; the
 // texture repeats once per step, so its pattern stays fixed in the world.
 void World::drawGround() {
+    // clang-format off
     glPushMatrix();
         float eyeX = camera->x;
         float eyeZ = camera->z;
@@ -267,4 +272,5 @@ void World::drawGround() {
         }
         glBindTexture(GL_TEXTURE_2D, 0);
     glPopMatrix();
+    // clang-format on
 }

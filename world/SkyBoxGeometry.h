@@ -19,6 +19,7 @@ constexpr float skyTexLow = 0.001f;
 constexpr float skyTexHigh = 0.999f;
 
 // Each face's quad in drawing order, indexed by SkyFace.
+// clang-format off
 constexpr SkyCorner skyQuads[skyFaceCount][4] = {
     // PosX
     {{skyTexLow, skyTexHigh, 1, -1, 1},
@@ -51,3 +52,4 @@ constexpr SkyCorner skyQuads[skyFaceCount][4] = {
      {skyTexHigh, skyTexLow, -1, 1, -1},
      {skyTexHigh, skyTexHigh, -1, -1, -1}},
 };
+// clang-format on

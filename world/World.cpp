@@ -12,7 +12,7 @@ constexpr int startObjectCount = 1000;
 constexpr int messageLineCount = 10;
 constexpr int bookmarkCount = 10;
 constexpr float startObjectColour = 0.99f;
-} // namespace
+}  // namespace
 
 World::World(Camera* camera) {
     groundTileSize = 12000.0f;
@@ -53,9 +53,7 @@ World::World(Camera* camera) {
         bookmarks.push_back(new Bookmark());
 }
 
-void World::addObject(SceneObject* object) {
-    objects.push_back(object);
-}
+void World::addObject(SceneObject* object) { objects.push_back(object); }
 
 bool World::removeObject(SceneObject* object) {
     for (auto it = objects.begin(); it != objects.end(); ++it) {

@@ -34,9 +34,9 @@ using MessageLines = std::deque<std::string>;
 // One stored camera pose, per slot 0..9.
 class Bookmark {
 public:
-    float x = 0.0f, y = 0.0f, z = 0.0f;    // camera position
-    float yaw = 0.0f, pitch = 0.0f;        // camera angles, degrees
-    bool isSet = false;                    // the slot holds a stored pose
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // camera position
+    float yaw = 0.0f, pitch = 0.0f;      // camera angles, degrees
+    bool isSet = false;                  // the slot holds a stored pose
 };
 
 // The region a pick looks through, GL window pixels (y up): its centre and
@@ -57,46 +57,46 @@ public:
     int groundGridX;
     int groundGridZ;
 
-    Camera* camera;                         // the application's camera; not owned
+    Camera* camera;  // the application's camera; not owned
 
     // scene
-    std::deque<SceneObject*> objects;       // drawing order; position = pick identity; never freed
-    std::deque<SceneObject*> pickedObjects; // FIFO filled by pick(), drained by the input tick
-    std::deque<RadialMenu*> menus;          // owned; titles unique; later ones drawn on top
+    std::deque<SceneObject*> objects;        // drawing order; position = pick identity; never freed
+    std::deque<SceneObject*> pickedObjects;  // FIFO filled by pick(), drained by the input tick
+    std::deque<RadialMenu*> menus;           // owned; titles unique; later ones drawn on top
 
     // pick request: written by mouse input, served by the next render()
     bool pickRequested;
-    bool pickRubberBand;                    // false: a click
-    int pickX, pickY;                       // click point or first corner, toolkit pixels (y down)
-    int pickSize;                           // side of a click's pick square, pixels
-    int pickX2, pickY2;                     // second rubber-band corner
+    bool pickRubberBand;  // false: a click
+    int pickX, pickY;     // click point or first corner, toolkit pixels (y down)
+    int pickSize;         // side of a click's pick square, pixels
+    int pickX2, pickY2;   // second rubber-band corner
 
     // 2D layer
-    MessageLines messageLines;              // always ten lines
-    std::deque<OverlayCursor*> cursors;     // owned; one per name
-    std::deque<SelectionRect*> selectionRects; // owned; one per name
+    MessageLines messageLines;                  // always ten lines
+    std::deque<OverlayCursor*> cursors;         // owned; one per name
+    std::deque<SelectionRect*> selectionRects;  // owned; one per name
 
     // bookmarks and flight: keys start flights, render() steps them
-    std::deque<Bookmark*> bookmarks;        // slot k at index k
-    bool flightActive;                      // cleared by input to cancel
-    int flightStepsLeft;                    // frames left
-    FlightPose flightStep;                  // added on every frame but the last
-    FlightPose flightTarget;                // set on the last frame
+    std::deque<Bookmark*> bookmarks;  // slot k at index k
+    bool flightActive;                // cleared by input to cancel
+    int flightStepsLeft;              // frames left
+    FlightPose flightStep;            // added on every frame but the last
+    FlightPose flightTarget;          // set on the last frame
 
     // scenery
-    bool texturesEnabled;                   // key t
-    float groundTileSize;                   // world units per tile edge
-    float groundSnapStep;                   // follow step; also the texture's repeat length
+    bool texturesEnabled;  // key t
+    float groundTileSize;  // world units per tile edge
+    float groundSnapStep;  // follow step; also the texture's repeat length
     GLuint texPosX, texNegX, texPosY, texNegY, texPosZ, texNegZ;  // sky box faces; 0 = untextured
     GLuint texGround;
-    float groundOffsetX, groundOffsetZ;     // ground grid translation, multiples of groundSnapStep
-    bool groundLit;                         // key y
+    float groundOffsetX, groundOffsetZ;  // ground grid translation, multiples of groundSnapStep
+    bool groundLit;                      // key y
 
-    explicit World(Camera* camera);         // needs a current GL context
+    explicit World(Camera* camera);  // needs a current GL context
 
     // object list
-    void addObject(SceneObject* object);    // appends; no duplicate test
-    bool removeObject(SceneObject* object); // first occurrence; false if absent
+    void addObject(SceneObject* object);     // appends; no duplicate test
+    bool removeObject(SceneObject* object);  // first occurrence; false if absent
     // Removes the first occurrence of each listed object in one pass over the
     // object list; the result equals calling removeObject for each in turn.
     void removeObjects(const std::vector<SceneObject*>& victims);
@@ -107,34 +107,35 @@ public:
     void drawGround();
 
     // render pass
-    bool perObjectDrawing = false;          // the reference: every object by its own calls, and
-                                            // every object in the pick pass; for tests and the benchmark
-    ObjectBatches batches;                  // the visible pass's reused vertex arrays
+    bool perObjectDrawing = false;  // the reference: every object by its own calls, and
+                                    // every object in the pick pass; for tests and the benchmark
+    ObjectBatches batches;          // the visible pass's reused vertex arrays
     void render();
-    void drawObjectMarkers();               // the reference passes
+    void drawObjectMarkers();  // the reference passes
     void drawObjects();
     // markers gathered, requests served, squares that keep their own routine noted
     void prepareVisibleObjects(const Frustum& view);
     void drawVisibleObjects(const Frustum& view);  // in batches, skipping what is out of view
-    struct GridReach {                      // a box around the frame's drag grids
+    struct GridReach {                             // a box around the frame's drag grids
         bool any = false;
         double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
         void add(const BoundingSphere& sphere);
         bool mayMeet(const BoundingSphere& sphere) const;
     };
-    GridReach gridReach;                    // of the frame being drawn
+    GridReach gridReach;  // of the frame being drawn
 
     // picking (world/Picking.cpp)
-    void pick();                            // serves the request: region, selection pass, hits
-    PickRegion pickRegion() const;          // of the request, in GL window pixels
+    void pick();                    // serves the request: region, selection pass, hits
+    PickRegion pickRegion() const;  // of the request, in GL window pixels
     // Draws what the region can hit in selection mode; returns the hit
     // count and leaves the hit records in `records`.
     GLint runSelectionPass(const PickRegion& region, float aspect, std::vector<GLuint>& records);
-    std::vector<std::size_t> pickCandidates; // what may meet the region: positions, list order
-    void drawObjectsForPick(const Frustum& region); // the candidates under their names; serves no request
-    void reportHits(GLint hits) const;      // the summary line on standard output
+    std::vector<std::size_t> pickCandidates;  // what may meet the region: positions, list order
+    void drawObjectsForPick(
+        const Frustum& region);         // the candidates under their names; serves no request
+    void reportHits(GLint hits) const;  // the summary line on standard output
     void queueHits(GLint hits, const std::vector<GLuint>& records);
-    SceneObject* takePickedObject();        // oldest queued hit, or null
+    SceneObject* takePickedObject();  // oldest queued hit, or null
 
     // bookmarks and flights
     void storeBookmark(unsigned slot);
@@ -149,11 +150,11 @@ public:
     void setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
                           float alpha, std::string name);
     bool removeSelectionRect(std::string name);
-    void renderOverlays();                  // the whole 2D pass (menus/OverlayPass.cpp)
+    void renderOverlays();  // the whole 2D pass (menus/OverlayPass.cpp)
     void drawMessageLines();
     void drawRectsAndCursors();
 
     // menus
-    void addMenu(RadialMenu* menu);         // takes ownership; a duplicate title is destroyed
+    void addMenu(RadialMenu* menu);  // takes ownership; a duplicate title is destroyed
     bool removeMenu(std::string title);
 };

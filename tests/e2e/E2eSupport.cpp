@@ -25,19 +25,15 @@ namespace {
 // The program's own view and perspective.
 constexpr double fieldOfViewDegrees = 45.0;
 constexpr double nearPlane = 1.0;
-constexpr double pi = 3.1415926; // the program's own value
+constexpr double pi = 3.1415926;  // the program's own value
 
 // How close (pixels) a square's edge may come to a pick region's edge
 // before rounding could decide whether GL counts it.
 constexpr double pickEdgeMargin = 1.5;
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double radians(double degrees) {
-    return degrees * pi / 180.0;
-}
+double radians(double degrees) { return degrees * pi / 180.0; }
 
 int lastXError = 0;
 int recordXError(Display*, XErrorEvent* event) {
@@ -62,7 +58,7 @@ bool executableOnPath(const std::string& name) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds) {
     CommandResult result;
@@ -136,9 +132,7 @@ bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds,
     }
 }
 
-void sleepSeconds(double s) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
+void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 Rgb Screenshot::at(int x, int y) const {
     size_t i = (static_cast<size_t>(y) * width + x) * 3;
@@ -280,7 +274,8 @@ void XScreen::setFullScreen(XWindowId window, bool on) {
     event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = on ? 1 : 0;  // add or remove
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
     event.xclient.data.l[3] = 1;  // from an application
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
@@ -408,13 +403,9 @@ double Program::cpuSeconds() {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::string Program::output() const {
-    return readWholeFile(stdoutPath);
-}
+std::string Program::output() const { return readWholeFile(stdoutPath); }
 
-std::string Program::errorOutput() const {
-    return readWholeFile(stderrPath);
-}
+std::string Program::errorOutput() const { return readWholeFile(stderrPath); }
 
 bool Program::running() {
     if (pid <= 0)
@@ -480,7 +471,7 @@ ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double
     double d[3] = {px - pose.x, py - pose.y, pz - pose.z};
     double xe = s[0] * d[0] + s[1] * d[1] + s[2] * d[2];
     double ye = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
-    double depth = f[0] * d[0] + f[1] * d[1] + f[2] * d[2]; // -z in eye space
+    double depth = f[0] * d[0] + f[1] * d[1] + f[2] * d[2];  // -z in eye space
     double aspect = static_cast<double>(width) / height;
     double focal = 1.0 / std::tan(radians(fieldOfViewDegrees / 2));
     ScreenPoint p{0, 0, depth > nearPlane};

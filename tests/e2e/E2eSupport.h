@@ -22,8 +22,8 @@ using XWindowId = unsigned long;
 // A command run without a shell, bounded in time.
 struct CommandResult {
     bool timedOut = false;
-    int status = -1;    // exit status, -1 when it did not exit normally
-    std::string output; // its standard output
+    int status = -1;     // exit status, -1 when it did not exit normally
+    std::string output;  // its standard output
 };
 CommandResult runCommand(const std::vector<std::string>& argv, double timeoutSeconds);
 
@@ -103,10 +103,10 @@ public:
                const Descriptors& descriptors = {});
     // Reads the pipe up to the end of its first line; "" when none came in time.
     std::string readPipeLine(double timeoutSeconds);
-    void closePipe();  // the reader goes, as `| head -1` does
-    double cpuSeconds();  // user and system time so far, -1 when unknown
-    std::string output() const;      // standard output so far
-    std::string errorOutput() const; // standard error so far
+    void closePipe();                 // the reader goes, as `| head -1` does
+    double cpuSeconds();              // user and system time so far, -1 when unknown
+    std::string output() const;       // standard output so far
+    std::string errorOutput() const;  // standard error so far
     bool running();
     // Waits for the process to end; true with its wait status when it did.
     bool waitExit(double timeoutSeconds, int& waitStatus);
@@ -123,7 +123,7 @@ struct CameraPose {
 // the top-left corner), as the program's own view and perspective put it.
 struct ScreenPoint {
     double x, y;
-    bool inFront; // beyond the near plane
+    bool inFront;  // beyond the near plane
 };
 ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double pz, int width,
                             int height);

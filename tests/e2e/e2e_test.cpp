@@ -37,7 +37,7 @@ constexpr CameraPose facingPose{0, 20, 0, 90, 0};
 // Deadlines, seconds. Generous: the sanitizer build draws slowly.
 constexpr double windowDeadline = 20;
 constexpr double fullScreenDeadline = 15;
-constexpr double reactionDeadline = 8; // for a reaction to one input
+constexpr double reactionDeadline = 8;  // for a reaction to one input
 constexpr double flightDeadline = 20;
 constexpr double hugeFrameDeadline = 30;  // for a frame of the GL's largest size
 constexpr double commandDeadline = 10;
@@ -46,24 +46,24 @@ constexpr double quietSample = 0.5;    // seconds of wall time per CPU sample
 constexpr double quietCpuShare = 0.1;  // of one core: ticks only, no frames
 
 // Colours as the program draws them.
-constexpr int plainGrey = 237;       // sky box and ground without textures (0.93)
-constexpr double bandAlpha = 0.2;    // rubber band, black
-constexpr int blackLimit = 40;       // text is drawn pure black
+constexpr int plainGrey = 237;     // sky box and ground without textures (0.93)
+constexpr double bandAlpha = 0.2;  // rubber band, black
+constexpr int blackLimit = 40;     // text is drawn pure black
 // The cursor disc: black at alpha 0.1 over an 18-gon of circumradius 75,
 // so inside it every channel is 0.9 of what it covers.
 constexpr double discShade = 0.9;
 constexpr int discInside = 60;  // pixels from its centre, clear of its edge
 constexpr int discOutside = 90;
-constexpr double reddishMargin = 40; // red above green and blue
-constexpr int paleGreenMargin = 6;   // menu discs: green above red and blue
+constexpr double reddishMargin = 40;  // red above green and blue
+constexpr int paleGreenMargin = 6;    // menu discs: green above red and blue
 
 // Text lines: baselines in GL rows from the bottom.
 constexpr int countBaseline = 20;
 constexpr int fpsBaseline = 50;
-constexpr int messageTopOffset = 35; // line 0 from the top
+constexpr int messageTopOffset = 35;  // line 0 from the top
 constexpr int messageSpacing = 20;
-constexpr int glyphAscent = 16; // rows above the baseline that glyphs reach
-constexpr int glyphDescent = 6; // rows below it
+constexpr int glyphAscent = 16;  // rows above the baseline that glyphs reach
+constexpr int glyphDescent = 6;  // rows below it
 
 // Digits of Helvetica 18 advance by about 10 pixels.
 constexpr int digitWidthMin = 6;
@@ -82,13 +82,9 @@ bool isReddish(const std::array<double, 3>& c) {
     return c[0] - std::max(c[1], c[2]) > reddishMargin;
 }
 
-bool isReddishPixel(const Rgb& c) {
-    return c[0] - std::max(c[1], c[2]) > reddishMargin;
-}
+bool isReddishPixel(const Rgb& c) { return c[0] - std::max(c[1], c[2]) > reddishMargin; }
 
-bool isBlack(const Rgb& c) {
-    return c[0] < blackLimit && c[1] < blackLimit && c[2] < blackLimit;
-}
+bool isBlack(const Rgb& c) { return c[0] < blackLimit && c[1] < blackLimit && c[2] < blackLimit; }
 
 std::string describe(const std::array<double, 3>& c) {
     std::ostringstream out;
@@ -188,18 +184,16 @@ struct Scenario {
     void (EndToEnd::*run)();
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) {
-    *out << scenario.name;
-}
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class EndToEnd : public ::testing::TestWithParam<Scenario> {
 public:
     XScreen screen;
     Program program;
     unsigned long window = 0;
-    int width = 0, height = 0;    // screen size
-    int centreX = 0, centreY = 0; // where mouse-look keeps the pointer
-    int parkX = 0, parkY = 0;     // where the pointer waits between gestures
+    int width = 0, height = 0;     // screen size
+    int centreX = 0, centreY = 0;  // where mouse-look keeps the pointer
+    int parkX = 0, parkY = 0;      // where the pointer waits between gestures
 
     void SetUp() override {
         std::string error;
@@ -926,15 +920,15 @@ public:
         double share = 0, left = 1;
 
         xdo({"windowminimize", "--sync", std::to_string(window)});
-        EXPECT_TRUE(waitQuiet(share)) << "minimised, the program still uses " << 100 * share
-                                      << " % of a core";
+        EXPECT_TRUE(waitQuiet(share))
+            << "minimised, the program still uses " << 100 * share << " % of a core";
         xdo({"windowactivate", "--sync", std::to_string(window)});
         EXPECT_TRUE(waitPicture(before, left))
             << "restored, " << 100 * left << " % of the picture differs from before";
 
         XWindowId cover = screen.cover();
-        EXPECT_TRUE(waitQuiet(share)) << "covered, the program still uses " << 100 * share
-                                      << " % of a core";
+        EXPECT_TRUE(waitQuiet(share))
+            << "covered, the program still uses " << 100 * share << " % of a core";
         screen.uncover(cover);
         EXPECT_TRUE(waitPicture(before, left))
             << "uncovered, " << 100 * left << " % of the picture differs from before";
@@ -1001,10 +995,9 @@ public:
     }
 };
 
-TEST_P(EndToEnd, Scenario) {
-    (this->*GetParam().run)();
-}
+TEST_P(EndToEnd, Scenario) { (this->*GetParam().run)(); }
 
+// clang-format off
 const Scenario scenarios[] = {
     {"MissingTexturesAreReportedInOrderAndEscExitsZero", &EndToEnd::missingTextures},
     {"TexturesLoadQuietlyAndEscExitsZero", &EndToEnd::texturesPresentAndEscExits},
@@ -1025,10 +1018,11 @@ const Scenario scenarios[] = {
     {"MinimisedOrCoveredWindowDrawsNothingUntilShown", &EndToEnd::unseenWindowDrawsNothing},
     {"HugeWindowIsHeldToADrawableSize", &EndToEnd::hugeWindowIsHeldToADrawableSize},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              return std::string(info.param.name);
                          });
 
-} // namespace
+}  // namespace

@@ -14,34 +14,24 @@ namespace {
 // ---------------------------------------------------------------------------
 // Small deterministic building blocks
 
-double clamp01(double v) {
-    return std::min(1.0, std::max(0.0, v));
-}
+double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 
 double smoothstep(double edge0, double edge1, double v) {
     double t = clamp01((v - edge0) / (edge1 - edge0));
     return t * t * (3.0 - 2.0 * t);
 }
 
-double mix(double a, double b, double t) {
-    return a + (b - a) * t;
-}
+double mix(double a, double b, double t) { return a + (b - a) * t; }
 
 Colour mix(const Colour& a, const Colour& b, double t) {
     return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
 }
 
-Colour scale(const Colour& c, double f) {
-    return {c.r * f, c.g * f, c.b * f};
-}
+Colour scale(const Colour& c, double f) { return {c.r * f, c.g * f, c.b * f}; }
 
-Colour add(const Colour& a, const Colour& b) {
-    return {a.r + b.r, a.g + b.g, a.b + b.b};
-}
+Colour add(const Colour& a, const Colour& b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 
-unsigned char toByte(double v) {
-    return static_cast<unsigned char>(clamp01(v) * 255.0 + 0.5);
-}
+unsigned char toByte(double v) { return static_cast<unsigned char>(clamp01(v) * 255.0 + 0.5); }
 
 void putPixel(std::vector<unsigned char>& pixels, std::size_t index, const Colour& c) {
     pixels[index * bytesPerPixel + 0] = toByte(c.r);
@@ -81,12 +71,11 @@ int floorToInt(double v) {
     return v < i ? i - 1 : i;
 }
 
-double fade(double t) {
-    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
-}
+double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
 // Twelve cube-edge gradients, four repeated so a 4-bit index picks one evenly
 // enough.
+// clang-format off
 const double gradients3[16][3] = {
     {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
     {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
@@ -197,6 +186,7 @@ struct Image {
         }
     }
 };
+// clang-format on
 
 struct WordStyle {
     int height = 0;
@@ -257,7 +247,7 @@ void drawFigure(Image& image, Random& random, const Box& box) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> makeDocumentTexture() {
     const int size = documentSize;
@@ -495,7 +485,7 @@ void cloudLayer(const Direction& d, double& cover, double& density) {
     density = smoothstep(threshold + 0.1, threshold + 0.5, n);
 }
 
-} // namespace
+}  // namespace
 
 Direction sunDirection() {
     const double x = sunDirectionX, y = sunDirectionY, z = sunDirectionZ;

@@ -14,7 +14,6 @@ constexpr int documentSize = 512;
 constexpr int groundSize = 512;
 constexpr int skyFaceSize = 1024;
 
-
 struct Direction {
     double x = 0.0;
     double y = 0.0;

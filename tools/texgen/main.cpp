@@ -17,7 +17,7 @@ bool writeTexture(const std::string& folder, const char* name,
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 2) {
