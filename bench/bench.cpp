@@ -202,16 +202,9 @@ Comparison compareFrames(Application* app, int frames, bool tick) {
             summarise(threadTimes[1])};
 }
 
-// The pick pass alone, as the next render pass would run it: a click at the
-// window's centre or a band over the whole window.
-double timePick(Application* app, bool rubberBand) {
+// Serves the pick request written into the world, with the camera's view.
+double timeRequestedPick(Application* app) {
     World* w = app->world;
-    w->pickRubberBand = rubberBand;
-    w->pickX = rubberBand ? 0 : toolkitWindowWidth() / 2;
-    w->pickY = rubberBand ? 0 : toolkitWindowHeight() / 2;
-    w->pickSize = 1;
-    w->pickX2 = toolkitWindowWidth() - 1;
-    w->pickY2 = toolkitWindowHeight() - 1;
     w->pickRequested = true;
     glPushMatrix();
     app->camera->apply();
@@ -224,6 +217,28 @@ double timePick(Application* app, bool rubberBand) {
     glPopMatrix();
     w->pickedObjects.clear();
     return ms;
+}
+
+// A band between two corners, toolkit pixels.
+double timeBandPick(Application* app, int x1, int y1, int x2, int y2) {
+    World* w = app->world;
+    w->pickRubberBand = true;
+    w->pickX = x1, w->pickY = y1;
+    w->pickX2 = x2, w->pickY2 = y2;
+    return timeRequestedPick(app);
+}
+
+// The pick pass alone, as the next render pass would run it: a click at the
+// window's centre or a band over the whole window.
+double timePick(Application* app, bool rubberBand) {
+    if (rubberBand)
+        return timeBandPick(app, 0, 0, toolkitWindowWidth() - 1, toolkitWindowHeight() - 1);
+    World* w = app->world;
+    w->pickRubberBand = false;
+    w->pickX = toolkitWindowWidth() / 2;
+    w->pickY = toolkitWindowHeight() / 2;
+    w->pickSize = 1;
+    return timeRequestedPick(app);
 }
 
 Comparison comparePicks(Application* app, bool rubberBand, int repeats) {
@@ -345,20 +360,8 @@ void reportSmallBand(Application* app) {
         for (int i = -1; i < 3; ++i) {
             for (int way = 0; way < 2; ++way) {
                 w->perObjectDrawing = way == 0;
-                w->pickRubberBand = true;
-                w->pickX = 0, w->pickY = toolkitWindowHeight() - 100;
-                w->pickX2 = 100, w->pickY2 = toolkitWindowHeight() - 1;
-                w->pickRequested = true;
-                glPushMatrix();
-                app->camera->apply();
-                std::streambuf* old = std::cout.rdbuf(nullptr);
-                auto start = Clock::now();
-                w->pick();
-                glFinish();
-                double ms = millisecondsSince(start);
-                std::cout.rdbuf(old);
-                glPopMatrix();
-                w->pickedObjects.clear();
+                double ms = timeBandPick(app, 0, toolkitWindowHeight() - 100, 100,
+                                         toolkitWindowHeight() - 1);
                 if (i >= 0)
                     times[way].push_back(ms);
             }

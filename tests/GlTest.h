@@ -143,17 +143,20 @@ protected:
 
 // ---- other ------------------------------------------------------------------
 
-// Captures what the code under test writes to standard output.
-class CoutCapture {
+// Captures what the code under test writes to a stream (std::cout, std::cerr)
+// for as long as it lives.
+class StreamCapture {
 public:
-    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old); }
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
+    explicit StreamCapture(std::ostream& stream)
+        : stream(stream), old(stream.rdbuf(text.rdbuf())) {}
+    ~StreamCapture() { stream.rdbuf(old); }
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
     std::string str() const { return text.str(); }
 
 private:
     std::ostringstream text;
+    std::ostream& stream;
     std::streambuf* old;
 };
 

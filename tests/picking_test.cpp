@@ -42,7 +42,7 @@ protected:
     std::string frame() {
         loadPerspective();
         camera.apply();
-        CoutCapture out;
+        StreamCapture out(std::cout);
         world->render();
         EXPECT_FALSE(world->pickRequested);
         return out.str();

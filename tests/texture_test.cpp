@@ -43,20 +43,6 @@ std::vector<unsigned char> readBack(GLuint name, int width, int height) {
     return pixels;
 }
 
-// Captures what the code under test writes to standard error.
-class CerrCapture {
-public:
-    CerrCapture() : old(std::cerr.rdbuf(text.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
-
 class RawTexture : public GlTest {
 protected:
     std::string dir = makeTempDir();
@@ -144,7 +130,7 @@ TEST_F(RawTexture, OneByteOneRowAndFarTooLongFilesLoadWhatTheyHold) {
 
 TEST_F(RawTexture, MissingFileReportsOnceAndYieldsZero) {
     writeFile(dir + "/present.raw", fixtureImage());
-    CoutCapture out;
+    StreamCapture out(std::cout);
     GLuint missing = loadRawTexture(dir + "/missing.raw", 4, 2);
     GLuint present = loadRawTexture(dir + "/present.raw", 4, 2);
     EXPECT_EQ(missing, 0u);
@@ -170,8 +156,8 @@ TEST_F(RawTexture, WrongLengthFilesSayHowLongOnStandardError) {
         SCOPED_TRACE(c.file);
         std::string path = dir + "/" + c.file;
         writeFile(path, c.content);
-        CoutCapture out;
-        CerrCapture err;
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
         EXPECT_NE(loadRawTexture(path, 4, 2), 0u);
         EXPECT_EQ(err.str(), *c.line ? path + c.line : "");
         EXPECT_EQ(out.str(), "");
@@ -203,7 +189,7 @@ TEST_F(RawTexture, FilesThatAreNotFilesAreRefusedWithoutBlocking) {
     for (const std::string& path : {dir + "/folder.raw", fifoWithData, std::string("/dev/zero"),
                                     socketPath, fifoWithoutWriter}) {
         SCOPED_TRACE(path);
-        CoutCapture out;
+        StreamCapture out(std::cout);
         EXPECT_EQ(loadRawTexture(path, 4, 2), 0u);
         EXPECT_EQ(out.str(), "failed to open " + path + "\n");
     }
