@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t markerVerticesPerObject = 12;  // four turned triangles
 constexpr std::size_t squareFloatsPerVertex = 8;
 constexpr GLsizei squareStride = squareFloatsPerVertex * sizeof(float);
-constexpr float markerLineWidth = 1.0f;
 // Alpha of the marker quarter's three corners: dark at the foot, clear outside.
 constexpr float markerAlphas[3] = {0.5f, 0.0f, 0.0f};
 
@@ -91,8 +90,7 @@ void ObjectBatches::drawMarkers() {
         glEnable(GL_LIGHTING);
         glEnable(GL_DEPTH_TEST);
     }
-    // The drag grid lines drawn later in the frame rely on this width.
-    glLineWidth(markerLineWidth);
+    glLineWidth(SceneObject::markerLineWidth);
     markerCount = 0;
 }
 
@@ -164,15 +162,7 @@ void ObjectBatches::drawGridDisc(const double centre[3], double radius, int spac
         out[3] = bx, out[4] = 0.0f, out[5] = bz;
         used += 6;
     };
-    // Lines parallel to x, one per grid row along z; then parallel to z.
-    forEachGridDiscOffset(centre[2], radius, spacing, [&](double d, double h) {
-        emit(static_cast<float>(h), static_cast<float>(d), static_cast<float>(-h),
-             static_cast<float>(d));
-    });
-    forEachGridDiscOffset(centre[0], radius, spacing, [&](double d, double h) {
-        emit(static_cast<float>(d), static_cast<float>(h), static_cast<float>(d),
-             static_cast<float>(-h));
-    });
+    forEachGridDiscLine(centre, radius, spacing, emit);
     if (used == 0)
         return;
     // clang-format off

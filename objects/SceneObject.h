@@ -36,6 +36,9 @@ public:
     static constexpr double outerGridColour[4] = {0.2, 0.2, 0.2, 0.3};
     // The marker lies just above the ground, whatever the object's height.
     static constexpr float markerHeight = 0.1f;
+    // The line width the marker pass leaves behind; the drag grid lines drawn
+    // later in the frame rely on it.
+    static constexpr float markerLineWidth = 1.0f;
     // Turns of the marker quarter that make up the whole diamond, degrees.
     static constexpr float markerTurns[4] = {0.0f, 90.0f, 180.0f, 270.0f};
 
@@ -113,4 +116,20 @@ void forEachGridDiscOffset(double centre, double radius, int spacing, Visit visi
         double h = inside > 0.0 ? radius * std::sqrt(inside) : 0.0;
         visit(d, h);
     }
+}
+
+// Every line of one grid disc, as drawGridDisc sends it: calls
+// visit(ax, az, bx, bz) with the two ends as single-precision x, z offsets
+// from the disc's centre, first the lines parallel to x (one per grid row
+// along z), then those parallel to z (one per grid column along x).
+template <typename Visit>
+void forEachGridDiscLine(const double centre[3], double radius, int spacing, Visit visit) {
+    forEachGridDiscOffset(centre[2], radius, spacing, [&](double d, double h) {
+        visit(static_cast<float>(h), static_cast<float>(d), static_cast<float>(-h),
+              static_cast<float>(d));
+    });
+    forEachGridDiscOffset(centre[0], radius, spacing, [&](double d, double h) {
+        visit(static_cast<float>(d), static_cast<float>(h), static_cast<float>(d),
+              static_cast<float>(-h));
+    });
 }

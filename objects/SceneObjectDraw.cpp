@@ -5,9 +5,6 @@
 
 namespace {
 
-// The drag grid lines drawn later in the frame rely on this width.
-constexpr float markerLineWidth = 1.0f;
-
 // The unit square every textured object draws, compiled once and shared.
 // Note: Mesa's llvmpipe keeps the immediate-mode vertices of a frame alive
 // across every selection pass, so a square sent between glBegin and glEnd
@@ -116,16 +113,11 @@ void drawGridDisc(const double centre[3], double radius, int spacing, const doub
         glTranslated(centre[0], centre[1], centre[2]);
         glDisable(GL_LIGHTING);
         glBegin(GL_LINES);
-            // Lines parallel to x, one per grid row along z.
-            forEachGridDiscOffset(centre[2], radius, spacing, [](double d, double h) {
-                glVertex3f(static_cast<float>(h), 0.0f, static_cast<float>(d));
-                glVertex3f(static_cast<float>(-h), 0.0f, static_cast<float>(d));
-            });
-            // Lines parallel to z, one per grid column along x.
-            forEachGridDiscOffset(centre[0], radius, spacing, [](double d, double h) {
-                glVertex3f(static_cast<float>(d), 0.0f, static_cast<float>(h));
-                glVertex3f(static_cast<float>(d), 0.0f, static_cast<float>(-h));
-            });
+            forEachGridDiscLine(centre, radius, spacing,
+                                [](float ax, float az, float bx, float bz) {
+                                    glVertex3f(ax, 0.0f, az);
+                                    glVertex3f(bx, 0.0f, bz);
+                                });
         glEnd();
         glEnable(GL_LIGHTING);
     glPopMatrix();
