@@ -6,6 +6,8 @@
 // --csv prints one row per case: case,objects,per_object_ms,fast_ms,ratio.
 // --first-frame-per-object draws the first frame the per-object way, to
 // compare the first frame of two runs.
+// --only SECTION runs the start-up and that one section: frames, picks,
+// corner, drags, delete, window or allocations.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -66,6 +69,7 @@ struct Comparison {
 
 bool csv = false;
 bool firstFramePerObject = false;
+const char* onlySection = nullptr;  // null: every section
 
 void printComparison(const char* what, std::size_t objects, double perObject, double fast) {
     const double ratio = fast > 0.0 ? perObject / fast : 0.0;
@@ -451,6 +455,18 @@ void reportAllocations(Application* app) {
                     perFrame);
 }
 
+const struct Section {
+    const char* name;
+    void (*report)(Application*);
+} sections[] = {{"frames", reportFrames},          {"picks", reportPicks},
+                {"corner", reportSmallBand},       {"drags", reportDrags},
+                {"delete", reportBandAndDelete},   {"window", reportWindowSize},
+                {"allocations", reportAllocations}};
+
+bool runs(const Section& section) {
+    return !onlySection || std::strcmp(onlySection, section.name) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -460,15 +476,20 @@ int main(int argc, char** argv) {
             csv = true;
         else if (std::strcmp(argv[i], "--first-frame-per-object") == 0)
             firstFramePerObject = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            onlySection = argv[++i];
+    if (onlySection && std::none_of(std::begin(sections), std::end(sections), runs)) {
+        std::fprintf(stderr, "varnholt-bench: no section \"%s\"; the sections are", onlySection);
+        for (const Section& section : sections)
+            std::fprintf(stderr, " %s", section.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     if (csv)
         std::printf("case,objects,per_object_ms,fast_ms,ratio\n");
     Application* app = startApplication(argc, argv);
-    reportFrames(app);
-    reportPicks(app);
-    reportSmallBand(app);
-    reportDrags(app);
-    reportBandAndDelete(app);
-    reportWindowSize(app);
-    reportAllocations(app);
+    for (const Section& section : sections)
+        if (runs(section))
+            section.report(app);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "objects/SceneObject.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 // A sphere in scene units.
@@ -49,10 +50,16 @@ private:
 };
 
 // Asks for the fields the bounds read, ahead of their use: a pass over
-// thousands of objects scattered in memory waits on each otherwise.
+// thousands of objects scattered in memory waits on each otherwise. A pass
+// asks for the object this many places ahead of the one in hand.
+constexpr std::ptrdiff_t prefetchAhead = 16;
 inline void prefetchBounds(const SceneObject* object) {
-    __builtin_prefetch(&object->x);
-    __builtin_prefetch(&object->shape);
+    // Every cache line of the object: the heap aligns it to 16 bytes only,
+    // so its fields may fall on any of three lines.
+    const char* first = reinterpret_cast<const char*>(object);
+    for (std::size_t offset = 0; offset < sizeof(SceneObject); offset += 64)
+        __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + sizeof(SceneObject) - 1);
 }
 
 // ---- inline: run for every object of every frame ----

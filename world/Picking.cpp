@@ -18,8 +18,6 @@ namespace {
 constexpr double pickFieldOfView = 45.0;
 constexpr double pickNearPlane = 1.0;
 constexpr double pickFarPlane = 100000.0;
-// How many objects ahead of the one being tested the next is fetched.
-constexpr std::ptrdiff_t prefetchDistance = 8;
 // One name on the stack: count, minimum depth, maximum depth, name.
 constexpr std::size_t recordLength = 4;
 
@@ -81,8 +79,8 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
         pickCandidates.clear();
         std::size_t k = 0;
         for (auto it = objects.begin(); it != objects.end(); ++it, ++k) {
-            if (objects.end() - it > prefetchDistance)
-                prefetchBounds(*(it + prefetchDistance));
+            if (objects.end() - it > prefetchAhead)
+                prefetchBounds(*(it + prefetchAhead));
             if (perObjectDrawing || volume.mayShow(shapeBounds(**it)))
                 pickCandidates.push_back(k);
         }
