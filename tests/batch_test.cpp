@@ -193,6 +193,20 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              app.world->groundLit = true;
          }},
         {"the ground lit, textures off", [&] { app.world->groundLit = true; }},
+        // The ground followed the eye to the corner of the position box; its
+        // rim and its tiles across the far plane lie at the edge of the view.
+        {"from a corner of the box, at the ground's rim",
+         [&] {
+             app.world->texturesEnabled = true;
+             app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
+             view(5000, 1000, 5000, 0, -1);
+         }},
+        {"from a corner of the box, across the tiles",
+         [&] {
+             app.world->texturesEnabled = true;
+             app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
+             view(5000, 300, 5000, 45, -25);
+         }},
         {"an empty world", [&] { app.world->objects.clear(); }},
     };
     SceneState start;

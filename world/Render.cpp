@@ -41,9 +41,11 @@ void World::render() {
         pick();
     if (flightActive)
         stepFlight();
+    // The view this frame loaded; nothing below changes the matrices.
+    const Frustum view = Frustum::fromCurrentMatrices();
     if (!groundLit)
         glDisable(GL_LIGHTING);
-    drawGround();
+    drawGround(perObjectDrawing ? nullptr : &view);
     if (!groundLit)
         glEnable(GL_LIGHTING);
     if (perObjectDrawing) {
@@ -52,7 +54,6 @@ void World::render() {
         return;
     }
     // The same pixels in few calls, and nothing for what lies out of view.
-    const Frustum view = Frustum::fromCurrentMatrices();
     prepareVisibleObjects(view);
     batches.drawMarkers();
     drawVisibleObjects(view);
@@ -74,9 +75,6 @@ namespace {
 // other; a longer run is drawn by the squares' own routine, which only
 // costs time.
 constexpr std::size_t planeRunLimit = 16;
-
-// How many objects ahead of the one in hand the next is fetched.
-constexpr std::ptrdiff_t prefetchDistance = 8;
 
 struct PlaneRunMember {
     std::size_t index;
@@ -115,8 +113,8 @@ void World::prepareVisibleObjects(const Frustum& view) {
     float runZ = 0.0f;
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         SceneObject* object = *it;
-        if (objects.end() - it > prefetchDistance)
-            prefetchBounds(*(it + prefetchDistance));
+        if (objects.end() - it > prefetchAhead)
+            prefetchBounds(*(it + prefetchAhead));
         if (view.mayShow(markerBounds(*object)))
             batches.addMarker(*object);
         if (object->grabPending || object->movePending)
@@ -194,6 +192,13 @@ bool World::GridReach::mayMeet(const BoundingSphere& s) const {
            s.y - s.radius <= high[1] && s.z + s.radius >= low[2] && s.z - s.radius <= high[2];
 }
 
+BoundingSphere World::groundTileBounds(int i, int j) const {
+    const double tile = groundTileSize;
+    const double halfDiagonal = 0.5 * std::fabs(tile) * std::sqrt(2.0);
+    return bounds::sphere(groundOffsetX + (i + 0.5) * tile, 0.0, groundOffsetZ + (j + 0.5) * tile,
+                          halfDiagonal);
+}
+
 // A box around the eye that turns with the view but never moves with it;
 // drawn first and without depth test, so everything else covers it.
 void World::drawSkyBox() {
@@ -230,7 +235,9 @@ void World::drawSkyBox() {
 
 // The tiled ground follows the camera one snap step per axis per frame; the
 // texture repeats once per step, so its pattern stays fixed in the world.
-void World::drawGround() {
+// Most of the 256 tiles lie behind the eye or beside the view, and a tile
+// that cannot show is left out; those that may show are drawn as ever.
+void World::drawGround(const Frustum* view) {
     // clang-format off
     glPushMatrix();
         float eyeX = camera->x;
@@ -251,6 +258,8 @@ void World::drawGround() {
         const float repeats = groundTileSize / groundSnapStep;
         for (int i = groundGridX / 2 - groundGridX; i <= groundGridX / 2; ++i) {
             for (int j = groundGridZ / 2 - groundGridZ; j <= groundGridZ / 2; ++j) {
+                if (view && !view->mayShow(groundTileBounds(i, j)))
+                    continue;
                 glPushMatrix();
                     glTranslatef(i * tile, 0.0f, j * tile);
                     if (texturesEnabled) {

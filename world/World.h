@@ -104,11 +104,14 @@ public:
     // scenery
     void loadTextures();
     void drawSkyBox();
-    void drawGround();
+    // Every tile, or only those that may show in `view` when one is given.
+    void drawGround(const Frustum* view = nullptr);
+    BoundingSphere groundTileBounds(int i, int j) const;  // tile i, j as drawGround places it
 
     // render pass
-    bool perObjectDrawing = false;  // the reference: every object by its own calls, and
-                                    // every object in the pick pass; for tests and the benchmark
+    bool perObjectDrawing = false;  // the reference: every object by its own calls, every
+                                    // ground tile, and every object in the pick pass; for
+                                    // tests and the benchmark
     ObjectBatches batches;          // the visible pass's reused vertex arrays
     void render();
     void drawObjectMarkers();  // the reference passes
