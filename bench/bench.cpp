@@ -6,8 +6,8 @@
 // --csv prints one row per case: case,objects,per_object_ms,fast_ms,ratio.
 // --first-frame-per-object draws the first frame the per-object way, to
 // compare the first frame of two runs.
-// --only SECTION runs the start-up and that one section: frames, picks,
-// corner, drags, delete, window or allocations.
+// --only SECTION runs the start-up and that one section: frames, floor,
+// picks, corner, drags, delete, window or allocations.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <new>
@@ -312,6 +314,57 @@ void reportFrames(Application* app) {
     }
 }
 
+// What a frame costs whatever its objects, in turns: the clear and the swap
+// alone (the driver's own round of its threads and the copy to the X
+// server), a frame of an empty world (sky box, ground, decoration,
+// statistics) and a frame of 1000 objects, all with the batched pass.
+void reportFloor(Application* app) {
+    World* world = app->world;
+    setObjectCount(world, app->camera, 1000);
+    aimOverTheGrid(app->camera);
+    std::deque<SceneObject*> none;
+    auto clearAndSwap = [] {
+        auto start = Clock::now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glutSwapBuffers();
+        glFinish();
+        return millisecondsSince(start);
+    };
+    auto emptyWorld = [&] {
+        world->objects.swap(none);
+        double ms = timeFrame(app, false);
+        world->objects.swap(none);
+        return ms;
+    };
+    auto thousand = [&] { return timeFrame(app, false); };
+    const struct {
+        const char* name;
+        std::size_t objects;
+        std::function<double()> time;
+    } cases[] = {{"clear and swap only", 0, clearAndSwap},
+                 {"empty world frame", 0, emptyWorld},
+                 {"1000 objects frame", 1000, thousand}};
+    std::vector<double> times[3];
+    for (int done = 0; done < 60; done += 5)
+        for (int c = 0; c < 3; ++c)
+            for (int i = -1; i < 5; ++i) {
+                double ms = cases[c].time();
+                if (i >= 0)
+                    times[c].push_back(ms);
+            }
+    if (!csv)
+        std::printf("\n## Floor of a frame (ms, batched pass)\n\n| case | objects | median | p90 "
+                    "|\n|---|---|---|---|\n");
+    for (int c = 0; c < 3; ++c) {
+        Figures f = summarise(times[c]);
+        if (csv)
+            std::printf("%s,%zu,,%.3f,\n", cases[c].name, cases[c].objects, f.median);
+        else
+            std::printf("| %s | %zu | %.2f | %.2f |\n", cases[c].name, cases[c].objects, f.median,
+                        f.p90);
+    }
+}
+
 // The window size answered by a server round trip, then from the reshape
 // report, with the batched pass.
 void reportWindowSize(Application* app) {
@@ -458,10 +511,10 @@ void reportAllocations(Application* app) {
 const struct Section {
     const char* name;
     void (*report)(Application*);
-} sections[] = {{"frames", reportFrames},          {"picks", reportPicks},
-                {"corner", reportSmallBand},       {"drags", reportDrags},
-                {"delete", reportBandAndDelete},   {"window", reportWindowSize},
-                {"allocations", reportAllocations}};
+} sections[] = {{"frames", reportFrames},     {"floor", reportFloor},
+                {"picks", reportPicks},       {"corner", reportSmallBand},
+                {"drags", reportDrags},       {"delete", reportBandAndDelete},
+                {"window", reportWindowSize}, {"allocations", reportAllocations}};
 
 bool runs(const Section& section) {
     return !onlySection || std::strcmp(onlySection, section.name) == 0;
