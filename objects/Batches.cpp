@@ -116,11 +116,15 @@ void ObjectBatches::addSquare(const SceneObject& o) {
     ++squareCount;
 }
 
-// Lit with whatever normal is current, as the square drawn alone is.
+// Lit with whatever normal is current, as the square drawn alone is. The
+// squares are opaque (an alpha of one from the colour, the lighting and the
+// RGB texture alike), which blends to the very source, so they are drawn
+// unblended and the driver need not read what lies beneath.
 void ObjectBatches::drawSquares() {
     if (squareCount == 0)
         return;
     const float* data = squareVertices.data();
+    glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, squareTexture);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -133,6 +137,7 @@ void ObjectBatches::drawSquares() {
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_BLEND);
     squareCount = 0;
 }
 

@@ -35,7 +35,15 @@ const SkyFaceTexture skyFaceTextures[skyFaceCount] = {
 }  // namespace
 
 void World::render() {
+    // The sky box is opaque, and so is the ground without its texture: a
+    // source alpha of one blends to the very source, so the batched pass
+    // draws them unblended and the driver need not read what lies beneath.
+    const bool skipBlending = !perObjectDrawing;
+    if (skipBlending)
+        glDisable(GL_BLEND);
     drawSkyBox();
+    if (skipBlending)
+        glEnable(GL_BLEND);
     // Before the flight step, so the pick sees the view this frame loaded.
     if (pickRequested)
         pick();
@@ -45,7 +53,10 @@ void World::render() {
     const Frustum view = Frustum::fromCurrentMatrices();
     if (!groundLit)
         glDisable(GL_LIGHTING);
+    if (skipBlending && !texturesEnabled)
+        glDisable(GL_BLEND);
     drawGround(perObjectDrawing ? nullptr : &view);
+    glEnable(GL_BLEND);
     if (!groundLit)
         glEnable(GL_LIGHTING);
     if (perObjectDrawing) {
