@@ -49,9 +49,9 @@ private:
     double slackAt(double x, double y, double z, double radius) const;
 };
 
-// Asks for the fields the bounds read, ahead of their use: a pass over
-// thousands of objects scattered in memory waits on each otherwise. A pass
-// asks for the object this many places ahead of the one in hand.
+// Asks for an object ahead of its use: a pass over thousands of objects
+// scattered in memory waits on each otherwise. A pass asks for the object
+// this many places ahead of the one in hand.
 constexpr std::ptrdiff_t prefetchAhead = 16;
 inline void prefetchBounds(const SceneObject* object) {
     // Every cache line of the object: the heap aligns it to 16 bytes only,

@@ -35,15 +35,7 @@ const SkyFaceTexture skyFaceTextures[skyFaceCount] = {
 }  // namespace
 
 void World::render() {
-    // The sky box is opaque, and so is the ground without its texture: a
-    // source alpha of one blends to the very source, so the batched pass
-    // draws them unblended and the driver need not read what lies beneath.
-    const bool skipBlending = !perObjectDrawing;
-    if (skipBlending)
-        glDisable(GL_BLEND);
     drawSkyBox();
-    if (skipBlending)
-        glEnable(GL_BLEND);
     // Before the flight step, so the pick sees the view this frame loaded.
     if (pickRequested)
         pick();
@@ -53,10 +45,7 @@ void World::render() {
     const Frustum view = Frustum::fromCurrentMatrices();
     if (!groundLit)
         glDisable(GL_LIGHTING);
-    if (skipBlending && !texturesEnabled)
-        glDisable(GL_BLEND);
     drawGround(perObjectDrawing ? nullptr : &view);
-    glEnable(GL_BLEND);
     if (!groundLit)
         glEnable(GL_LIGHTING);
     if (perObjectDrawing) {
@@ -211,7 +200,10 @@ BoundingSphere World::groundTileBounds(int i, int j) const {
 }
 
 // A box around the eye that turns with the view but never moves with it;
-// drawn first and without depth test, so everything else covers it.
+// drawn first and without depth test, so everything else covers it. It is
+// opaque (alpha one from the colour and the RGB textures alike), which
+// blends to the very source, so it is drawn unblended and the driver need
+// not read the picture beneath.
 void World::drawSkyBox() {
     float eyeX = camera->x, eyeY = camera->y, eyeZ = camera->z;
     // clang-format off
@@ -222,6 +214,7 @@ void World::drawSkyBox() {
         camera->x = camera->y = camera->z = 0.0f;
         camera->apply();
         glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
         glColor4f(sceneryGrey, sceneryGrey, sceneryGrey, 1.0f);
         glScalef(skyBoxScale, skyBoxScale, skyBoxScale);
         for (const SkyFaceTexture& face : skyFaceTextures) {
@@ -238,6 +231,7 @@ void World::drawSkyBox() {
         camera->x = eyeX;
         camera->y = eyeY;
         camera->z = eyeZ;
+        glEnable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
     glPopMatrix();
@@ -248,7 +242,11 @@ void World::drawSkyBox() {
 // texture repeats once per step, so its pattern stays fixed in the world.
 // Most of the 256 tiles lie behind the eye or beside the view, and a tile
 // that cannot show is left out; those that may show are drawn as ever.
+// Without its texture the ground is opaque, like the sky box, and drawn
+// unblended for the same reason.
 void World::drawGround(const Frustum* view) {
+    if (!texturesEnabled)
+        glDisable(GL_BLEND);
     // clang-format off
     glPushMatrix();
         float eyeX = camera->x;
@@ -293,4 +291,5 @@ void World::drawGround(const Frustum* view) {
         glBindTexture(GL_TEXTURE_2D, 0);
     glPopMatrix();
     // clang-format on
+    glEnable(GL_BLEND);
 }
