@@ -97,12 +97,17 @@ Rgba GlTest::pixel(int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-void GlTest::loadPerspective() {
+void loadPerspective() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45.0, static_cast<double>(testWindowWidth) / testWindowHeight, 1.0, 100000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void loadView(Camera& camera) {
+    loadPerspective();
+    camera.apply();
 }
 
 std::string GlTest::glErrors() {

@@ -50,11 +50,14 @@ protected:
 
     // Back-buffer pixel, GL window coordinates (origin bottom-left).
     Rgba pixel(int x, int y);
-    // Sets the perspective of the application for the window size.
-    void loadPerspective();
     // GL errors since the last call, as text ("" when none).
     std::string glErrors();
 };
+
+// The application's perspective for the test window, with an identity view.
+void loadPerspective();
+// That perspective and the camera's view: what a frame loads before it draws.
+void loadView(Camera& camera);
 
 // Near-equality of colours: every channel within `tolerance`.
 ::testing::AssertionResult colourNear(const Rgba& actual, const Rgba& expected, int tolerance);
@@ -66,7 +69,8 @@ class BackBuffer {
 public:
     BackBuffer();
     Rgba at(int x, int y) const;
-    bool black(int x, int y) const;  // red, green and blue all 0
+    bool black(int x, int y) const;                                   // red, green and blue all 0
+    const std::vector<unsigned char>& bytes() const { return rgba; }  // r, g, b, a per pixel
 
 private:
     std::vector<unsigned char> rgba;

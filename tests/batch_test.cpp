@@ -25,14 +25,9 @@ struct PixelDifference {
     double overOneShare() const { return pixels ? 100.0 * overOne / pixels : 0.0; }
 };
 
-std::vector<unsigned char> readWindow() {
-    std::vector<unsigned char> rgba(4u * testWindowWidth * testWindowHeight);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
-
-PixelDifference compare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
+    const std::vector<unsigned char>& a = first.bytes();
+    const std::vector<unsigned char>& b = second.bytes();
     PixelDifference d;
     d.pixels = a.size() / 4;
     for (std::size_t p = 0; p < d.pixels; ++p) {
@@ -105,23 +100,20 @@ protected:
             o->movePending = true;
         }
     }
-    void view(float x, float y, float z, float yaw, float pitch) {
-        app.camera->x = x, app.camera->y = y, app.camera->z = z;
-        app.camera->yaw = yaw, app.camera->pitch = pitch;
-    }
     // One frame drawn each way from the same state.
     PixelDifference drawBothWays(const char* what) {
         SceneState state;
         state.take(app);
-        std::vector<unsigned char> pictures[2];
-        for (int way = 0; way < 2; ++way) {
+        auto drawOneWay = [&](bool perObject) {
             state.give(app);
-            app.world->perObjectDrawing = way == 0;
+            app.world->perObjectDrawing = perObject;
             app.composeFrame();
-            pictures[way] = readWindow();
-        }
+            return BackBuffer();
+        };
+        const BackBuffer reference = drawOneWay(true);
+        const BackBuffer batched = drawOneWay(false);
         EXPECT_EQ(glErrors(), "");
-        PixelDifference d = compare(pictures[0], pictures[1]);
+        PixelDifference d = compare(reference, batched);
         std::cout << what << ": " << d.overOne << " pixels (" << d.overOneShare()
                   << " %) differ by more than 1/255, the largest difference is " << d.largest
                   << "/255\n";
@@ -134,15 +126,27 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         const char* what;
         std::function<void()> setUp;
     };
+    Camera& camera = *app.camera;
+    const FlightPose overTheGrid{-200, 150, 250, 0, -20};  // as the benchmark looks
+    const FlightPose nearerTheGrid{-100, 60, 250, 0, -15};
     const Scene scenes[] = {
         {"the start-up view", [] {}},
-        {"over the grid, as the benchmark looks", [&] { view(-200, 150, 250, 0, -20); }},
-        {"close up, in among the squares", [&] { view(-6, 10, 2, 20, 0); }},
-        {"a square straddling the near plane", [&] { view(0.5f, 10, -0.8f, 90, 0); }},
-        {"from behind the grid, looking back", [&] { view(900, 40, 300, 180, -10); }},
+        {"over the grid, as the benchmark looks", [&] { setPose(camera, overTheGrid); }},
+        {"close up, in among the squares",
+         [&] {
+             setPose(camera, {-6, 10, 2, 20, 0});
+         }},
+        {"a square straddling the near plane",
+         [&] {
+             setPose(camera, {0.5f, 10, -0.8f, 90, 0});
+         }},
+        {"from behind the grid, looking back",
+         [&] {
+             setPose(camera, {900, 40, 300, 180, -10});
+         }},
         {"a selection",
          [&] {
-             view(-200, 150, 250, 0, -20);
+             setPose(camera, overTheGrid);
              for (std::size_t k = 0; k < 300; k += 3)
                  app.world->objects[k]->red = 1, app.world->objects[k]->green = 0,
                  app.world->objects[k]->blue = 0;
@@ -150,18 +154,18 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         {"a drag in progress", [&] { drag(0, 12, 3.0f); }},
         {"a grown selection dragged",
          [&] {
-             view(-200, 150, 250, 0, -20);
+             setPose(camera, overTheGrid);
              drag(100, 20, 20.0f);
          }},
         {"grown and shrunk objects",
          [&] {
-             view(-100, 60, 250, 0, -15);
+             setPose(camera, nearerTheGrid);
              for (std::size_t k = 0; k < 1000; ++k)
                  app.world->objects[k]->size = k % 3 == 0 ? 12.0f : (k % 3 == 1 ? 0.5f : 3.0f);
          }},
         {"all grown, overlapping in their rows",
          [&] {
-             view(-100, 60, 250, 0, -15);
+             setPose(camera, nearerTheGrid);
              for (std::size_t k = 0; k < 1000; ++k)
                  app.world->objects[k]->size = 12.0f;
          }},
@@ -173,7 +177,7 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
          }},
         {"squares grown down into the ground",
          [&] {
-             view(-100, 60, 250, 0, -15);
+             setPose(camera, nearerTheGrid);
              for (std::size_t k = 0; k < 1000; k += 7)
                  app.world->objects[k]->size = 30.0f;
          }},
@@ -185,7 +189,7 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         {"textures on",
          [&] {
              app.world->texturesEnabled = true;
-             view(-200, 150, 250, 0, -20);
+             setPose(camera, overTheGrid);
          }},
         {"the ground lit, textures on",
          [&] {
@@ -199,13 +203,13 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
-             view(5000, 1000, 5000, 0, -1);
+             setPose(camera, {5000, 1000, 5000, 0, -1});
          }},
         {"from a corner of the box, across the tiles",
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
-             view(5000, 300, 5000, 45, -25);
+             setPose(camera, {5000, 300, 5000, 45, -25});
          }},
         {"an empty world", [&] { app.world->objects.clear(); }},
     };

@@ -40,8 +40,7 @@ protected:
     }
     // One frame as the application draws it; returns what it printed.
     std::string frame() {
-        loadPerspective();
-        camera.apply();
+        loadView(camera);
         StreamCapture out(std::cout);
         world->render();
         EXPECT_FALSE(world->pickRequested);
@@ -57,8 +56,7 @@ protected:
     void toolkitPoint(const SceneObject* o, int& x, int& y) {
         GLdouble modelview[16], projection[16], wx, wy, wz;
         GLint viewport[4];
-        loadPerspective();
-        camera.apply();
+        loadView(camera);
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -207,8 +205,7 @@ protected:
     }
     // The selection pass as a render pass runs it, one way or the other.
     std::vector<GLuint> hits(bool everyObject, const PickRegion& region) {
-        loadPerspective();
-        camera.apply();
+        loadView(camera);
         world->perObjectDrawing = everyObject;
         std::vector<GLuint> records;
         GLint count = world->runSelectionPass(

@@ -21,8 +21,7 @@ protected:
     void aim(const FlightPose& pose) {
         setPose(camera, pose);
         camera.fieldOfView = 45.0f;
-        loadPerspective();
-        camera.apply();
+        loadView(camera);
     }
 };
 

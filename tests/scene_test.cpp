@@ -87,16 +87,6 @@ GLuint solidTexture(unsigned char r, unsigned char g, unsigned char b) {
     return name;
 }
 
-// The view alone, for the routines drawn one at a time.
-void loadView(Camera& camera) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(testWindowWidth) / testWindowHeight, 1.0, 100000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    camera.apply();
-}
-
 class Scene : public GlTest {
 protected:
     // A view straight at the origin from +z, unlit, over black.
