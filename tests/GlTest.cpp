@@ -1,6 +1,7 @@
 // GL test support: the shared window, the fixtures and the readers declared
 // in GlTest.h.
 #include "tests/GlTest.h"
+#include "tests/WindowSettle.h"
 
 #include "input/InputController.h"
 #include "menus/RadialMenu.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
-#include <thread>
 #include <unordered_set>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -306,22 +306,11 @@ int main(int argc, char** argv) {
     glutReshapeFunc(noReshape);
     for (int i = 0; i < 5; ++i)
         glutMainLoopEvent();
-    // A window manager that lags behind can give the window of a program
-    // that just ended its old size back by window id, and the X server may
-    // have handed that id to this window; every pixel test needs the size
-    // asked for, so ask again until the server has it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (glutGet(GLUT_WINDOW_WIDTH) != testWindowWidth ||
-           glutGet(GLUT_WINDOW_HEIGHT) != testWindowHeight) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "the test window stays %dx%d, not %dx%d\n",
-                         glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), testWindowWidth,
-                         testWindowHeight);
-            return 1;
-        }
-        glutReshapeWindow(testWindowWidth, testWindowHeight);
-        glutMainLoopEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Every pixel test needs the size asked for.
+    if (!windowSettlesAt(testWindowWidth, testWindowHeight, std::chrono::seconds(20))) {
+        std::fprintf(stderr, "the test window stays %dx%d, not %dx%d\n", glutGet(GLUT_WINDOW_WIDTH),
+                     glutGet(GLUT_WINDOW_HEIGHT), testWindowWidth, testWindowHeight);
+        return 1;
     }
     return RUN_ALL_TESTS();
 }

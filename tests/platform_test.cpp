@@ -3,6 +3,7 @@
 // window manager holds the window to. Linked against the real platform
 // library, not the fake the other tests use.
 #include "platform/Toolkit.h"
+#include "tests/WindowSettle.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -38,21 +39,10 @@ bool pumpUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-// Asks for a size and waits until the X server has the window at it. The
-// window cannot be taken to have the size it was created with: a window
-// manager that is slow to let go of a test program that has just ended can
-// still move and size that program's window by its id, and a new program's
-// first window gets the same id, since both open the display the same way.
-bool windowSettlesAt(int width, int height) {
-    glutReshapeWindow(width, height);
-    return pumpUntil([&] {
-        return glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height;
-    });
-}
 }  // namespace
 
 TEST(ToolkitWindowSize, AsksTheToolkitUntilAReportThenAnswersFromIt) {
-    ASSERT_TRUE(windowSettlesAt(windowWidth, windowHeight))
+    ASSERT_TRUE(windowSettlesAt(windowWidth, windowHeight, std::chrono::seconds(10)))
         << "the window stays " << glutGet(GLUT_WINDOW_WIDTH) << "x" << glutGet(GLUT_WINDOW_HEIGHT);
     toolkitForgetWindowSize();
     EXPECT_EQ(toolkitWindowWidth(), glutGet(GLUT_WINDOW_WIDTH));
@@ -77,7 +67,7 @@ TEST(ToolkitWindowSize, AsksTheToolkitUntilAReportThenAnswersFromIt) {
 // to it; the hints the window was created with stay. Needs a window manager,
 // as the tests have.
 TEST(ToolkitLimitWindowSize, TheWindowManagerHoldsAResizeToIt) {
-    ASSERT_TRUE(windowSettlesAt(windowWidth, windowHeight));
+    ASSERT_TRUE(windowSettlesAt(windowWidth, windowHeight, std::chrono::seconds(10)));
     constexpr int limitWidth = 400, limitHeight = 300;
     toolkitLimitWindowSize(limitWidth, limitHeight);
     XSizeHints hints{};
