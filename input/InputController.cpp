@@ -7,11 +7,8 @@
 #include "platform/Toolkit.h"
 #include "world/World.h"
 
-#include <cmath>
-
 namespace {
 constexpr float flightStepDistance = 1.5f;   // scene units per tick and axis
-constexpr float lookSteerRate = 0.05f;       // steering gain while input runs the camera
 constexpr double lookPixelsPerDegree = 5.0;  // one pixel turns the view 0.2 degrees
 constexpr float sizeStep = 0.5f;             // per tick while [ or ] is held
 constexpr float minimumSize = 0.1f;
@@ -95,13 +92,10 @@ void InputController::updateFlight() {
 
 void InputController::updateLook() {
     Camera* camera = view->camera;
-    camera->steerRate = lookSteerRate;
+    camera->steerRate = Camera::steeringRate;
     if (lookActive) {
         camera->turnYaw(static_cast<float>(lookDeltaX / lookPixelsPerDegree));
-        float candidate = camera->pitch + static_cast<float>(-lookDeltaY / lookPixelsPerDegree);
-        // Refused rather than clamped: a look past the pole keeps the old pitch.
-        if (std::fabs(candidate) <= Camera::pitchLimit)
-            camera->pitch = candidate;
+        camera->tiltBy(static_cast<float>(-lookDeltaY / lookPixelsPerDegree));
         lookDeltaX = 0;
         lookDeltaY = 0;
         // Back to the centre, so the next motion is measured from there again.

@@ -2,6 +2,7 @@
 // sent from one array per disc.
 #include "objects/Batches.h"
 
+#include "camera/Camera.h"
 #include "objects/Bounds.h"
 #include "objects/SceneObject.h"
 
@@ -28,7 +29,7 @@ struct MarkerShape {
         std::size_t v = 0;
         for (float angle : SceneObject::markerTurns) {
             // A turn by minus the angle about y, as glRotatef builds it.
-            const double radians = -angle * 3.14159265358979323846 / 180.0;
+            const double radians = -angle * halfTurnRadians / 180.0;
             const float c = static_cast<float>(std::cos(radians));
             const float s = static_cast<float>(std::sin(radians));
             for (int k = 0; k < 3; ++k, ++v) {

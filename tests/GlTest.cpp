@@ -100,7 +100,9 @@ Rgba GlTest::pixel(int x, int y) {
 void loadPerspective() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(testWindowWidth) / testWindowHeight, 1.0, 100000.0);
+    gluPerspective(scenePerspective.fieldOfView,
+                   static_cast<double>(testWindowWidth) / testWindowHeight,
+                   scenePerspective.nearPlane, scenePerspective.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -108,7 +108,7 @@ void releaseWorld(World* world, const std::vector<SceneObject*>& alsoMade = {});
 class WorldTest : public GlTest {
 protected:
     // start-up pose; field of view and steer rate as the constructor sets them
-    Camera camera{0.0f, 20.0f, 0.0f, 0.0f, -30.0f};
+    Camera camera{cameraStartPose};
     World* world = nullptr;
     std::vector<SceneObject*> made;  // freed with the world, listed or not
 

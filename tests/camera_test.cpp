@@ -143,18 +143,21 @@ TEST_F(CameraApply, MultipliesTheLookAtOntoTheCurrentMatrix) {
 
 // One long mouse-look drag can bring a turn of many full circles in one
 // tick; the heading still ends in (-180, 180], so the next flight turns by a
-// real difference. Steps under a full turn keep the far-end restart.
+// real difference. Steps under a full turn keep the far-end restart, save
+// where it lands on -180 itself: a turn of 0 from exactly 180, the heading a
+// fly-to leaves, stays 180 where the restart alone would alternate -180 and
+// 180 tick by tick, so a recalled bookmark always turns the short way.
 TEST(CameraTurn, StepsOfAFullTurnOrMoreEndInRange) {
     const struct {
         float start, step, expected;
     } cases[] = {
-        {0, 25218.6f, -161.4f},  // the restart gives 25038.6, 69 turns too many
-        {100, -1e6f, -100},      // -999820 less 2777 turns
-        {0, 720, 180},           // 540: one turn too many lands on +180
-        {0, -720, 180},          // -540 gives -180, outside, hence +180
-        {10, 360, 180},          // a step of exactly one turn
-        {179, 359, 179},         // under a full turn: the restart as it was
-        {-179, -359, -179},
+        {0, 25218.6f, -161.4f},                 // the restart gives 25038.6, 69 turns too many
+        {100, -1e6f, -100},                     // -999820 less 2777 turns
+        {0, 720, 180},                          // 540: one turn too many lands on +180
+        {0, -720, 180},                         // -540 gives -180, outside, hence +180
+        {10, 360, 180},                         // a step of exactly one turn
+        {179, 359, 179},                        // under a full turn: the restart as it was
+        {-179, -359, -179},     {180, 0, 180},  // the restart alone gives -180
     };
     for (const auto& c : cases) {
         Camera camera(0, 20, 0, c.start, 0);

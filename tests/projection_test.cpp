@@ -8,19 +8,19 @@
 
 namespace {
 
-const FlightPose startUp = {0, 20, 0, 0, -30};
+const FlightPose startUp = cameraStartPose;
 
 // 17 / tan(30 degrees): the eye 17 above (or below) the object's plane.
 constexpr double reach30 = 29.4449;
 
 class Projection : public GlTest {
 protected:
-    Camera camera{0, 20, 0, 0, -30};
+    Camera camera{cameraStartPose};
 
     // The frame's matrices for the camera: the perspective, then the view.
     void aim(const FlightPose& pose) {
         setPose(camera, pose);
-        camera.fieldOfView = 45.0f;
+        camera.fieldOfView = static_cast<float>(scenePerspective.fieldOfView);
         loadView(camera);
     }
 };

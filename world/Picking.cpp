@@ -3,6 +3,7 @@
 // region; the hits are queued for the input tick.
 #include "world/World.h"
 
+#include "camera/Camera.h"
 #include "objects/Bounds.h"
 #include "objects/SceneObject.h"
 #include "platform/Toolkit.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr double pickFieldOfView = 45.0;
-constexpr double pickNearPlane = 1.0;
-constexpr double pickFarPlane = 100000.0;
 // One name on the stack: count, minimum depth, maximum depth, name.
 constexpr std::size_t recordLength = 4;
 
@@ -71,7 +69,8 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
     glPushMatrix();
         glLoadIdentity();
         gluPickMatrix(region.centreX, region.centreY, region.width, region.height, viewport);
-        gluPerspective(pickFieldOfView, aspect, pickNearPlane, pickFarPlane);
+        gluPerspective(scenePerspective.fieldOfView, aspect, scenePerspective.nearPlane,
+                       scenePerspective.farPlane);
         glMatrixMode(GL_MODELVIEW);  // still the camera's view
         // Only what meets the region's volume is drawn, so a click costs
         // what lies under the pointer, not what the world holds.

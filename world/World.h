@@ -12,6 +12,7 @@
 //   menus/OverlayPass.cpp  the 2D pass over the scene
 #pragma once
 
+#include "camera/Camera.h"
 #include "objects/Batches.h"
 
 #include <GL/gl.h>
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class Camera;
 class SceneObject;
 class RadialMenu;
 class OverlayCursor;
@@ -47,9 +47,7 @@ struct PickRegion {
 };
 
 // A camera pose as a flight moves it, in the order x, y, z, yaw, pitch.
-struct FlightPose {
-    float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f, pitch = 0.0f;
-};
+using FlightPose = CameraPose;
 
 class World {
 public:
