@@ -28,8 +28,10 @@ class SelectionRect;
 class Frustum;
 struct BoundingSphere;
 
-// The ten message lines drawn at the top left; index 0 is the top line.
+// The message lines drawn at the top left; index 0 is the top line. There
+// are always messageLineCount of them.
 using MessageLines = std::deque<std::string>;
+constexpr unsigned messageLineCount = 10;
 
 // One stored camera pose, per slot 0..9.
 class Bookmark {
@@ -70,7 +72,7 @@ public:
     int pickX2, pickY2;   // second rubber-band corner
 
     // 2D layer
-    MessageLines messageLines;                  // always ten lines
+    MessageLines messageLines;                  // always messageLineCount lines
     std::deque<OverlayCursor*> cursors;         // owned; one per name
     std::deque<SelectionRect*> selectionRects;  // owned; one per name
 
