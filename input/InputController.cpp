@@ -22,14 +22,13 @@ void setTint(SceneObject* object, const ObjectTint& tint) {
     object->blue = tint.blue;
 }
 
-void moveCamera(ViewContext* view, int code, float distance) {
+void moveCamera(ViewContext* view, CameraMove code, float distance) {
     Camera* camera = view->camera;
     switch (code) {
-    case moveCodeStrafeLeft: camera->strafeLeft(distance); break;
-    case moveCodeStrafeRight: camera->strafeRight(distance); break;
-    case moveCodeForward: camera->moveForward(distance); break;
-    case moveCodeBackward: camera->moveBackward(distance); break;
-    default: break;
+    case CameraMove::StrafeLeft: camera->strafeLeft(distance); break;
+    case CameraMove::StrafeRight: camera->strafeRight(distance); break;
+    case CameraMove::Forward: camera->moveForward(distance); break;
+    case CameraMove::Backward: camera->moveBackward(distance); break;
     }
 }
 
@@ -81,13 +80,13 @@ void InputController::tick() {
 
 void InputController::updateFlight() {
     if (moveForward == 1)
-        moveCamera(view, moveCodeForward, flightStepDistance);
+        moveCamera(view, CameraMove::Forward, flightStepDistance);
     else if (moveForward == -1)
-        moveCamera(view, moveCodeBackward, flightStepDistance);
+        moveCamera(view, CameraMove::Backward, flightStepDistance);
     if (moveSideways == 1)
-        moveCamera(view, moveCodeStrafeRight, flightStepDistance);
+        moveCamera(view, CameraMove::StrafeRight, flightStepDistance);
     else if (moveSideways == -1)
-        moveCamera(view, moveCodeStrafeLeft, flightStepDistance);
+        moveCamera(view, CameraMove::StrafeLeft, flightStepDistance);
 }
 
 void InputController::updateLook() {

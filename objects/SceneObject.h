@@ -20,12 +20,14 @@ inline constexpr SquareCorner squareCorners[4] = {{1.0f, 1.0f, -0.5f, -0.5f},
                                                   {0.0f, 0.0f, 0.5f, 0.5f},
                                                   {0.0f, 1.0f, 0.5f, -0.5f}};
 
+// What an object is, under the codes its record has always carried.
+enum class ObjectShape {
+    Cube = 0,            // a solid cube of edge size centred on the object
+    TexturedSquare = 3,  // an upright square of side size in a plane z = const
+};
+
 class SceneObject {
 public:
-    // Shape codes.
-    static constexpr int cube = 0;
-    static constexpr int texturedSquare = 3;
-
     // Drag grid: a fine opaque blue disc close to the object and a faint grey
     // one far out, both on the scene's fixed grid; radii in units of size.
     static constexpr double innerGridRadiusPerSize = 4.0;
@@ -57,7 +59,7 @@ public:
     double grabSceneX, grabSceneZ;  // scene point under the grab point
     double dragStartX, dragStartZ;  // x, z at the grab
     bool dragged;                   // draws the drag grid
-    int shape;                      // cube or texturedSquare
+    ObjectShape shape;              // set by the constructor
     GLuint markerList;              // one quarter of the ground marker; never deleted
     GLuint texture;                 // squares only; not owned
 

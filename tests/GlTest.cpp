@@ -186,7 +186,7 @@ void releaseWorld(World* world, const std::vector<SceneObject*>& alsoMade) {
     objects.insert(alsoMade.begin(), alsoMade.end());
     std::set<GLuint> documentTextures;
     for (SceneObject* object : objects) {
-        if (object->shape == SceneObject::texturedSquare && object->texture != 0)
+        if (object->shape == ObjectShape::TexturedSquare && object->texture != 0)
             documentTextures.insert(object->texture);
         glDeleteLists(object->markerList, 1);
         delete object;

@@ -96,14 +96,14 @@ TEST_F(InputTest, MoveCameraCodesNameTheFourMoves) {
     // 2.5 units from the origin at yaw 30, pitch -30: forward is
     // (cos 30 cos 30, sin -30, sin 30 cos 30), right is level at yaw 120.
     const struct {
-        int code;
+        CameraMove code;
         float x, y, z;
-    } cases[] = {{moveCodeStrafeLeft, 1.25f, 20.0f, -2.1650635f},
-                 {moveCodeStrafeRight, -1.25f, 20.0f, 2.1650635f},
-                 {moveCodeForward, 1.875f, 18.75f, 1.0825318f},
-                 {moveCodeBackward, -1.875f, 21.25f, -1.0825318f}};
+    } cases[] = {{CameraMove::StrafeLeft, 1.25f, 20.0f, -2.1650635f},
+                 {CameraMove::StrafeRight, -1.25f, 20.0f, 2.1650635f},
+                 {CameraMove::Forward, 1.875f, 18.75f, 1.0825318f},
+                 {CameraMove::Backward, -1.875f, 21.25f, -1.0825318f}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(static_cast<int>(c.code));
         camera = Camera(0.0f, 20.0f, 0.0f, 30.0f, -30.0f);
         moveCamera(&view, c.code, 2.5f);
         EXPECT_TRUE(poseNear(poseOf(camera), {c.x, c.y, c.z, 30.0f, -30.0f}, 1e-5f));
@@ -758,7 +758,7 @@ TEST_F(InputTest, NAddsACubeBoundForTheWindowCentre) {
     input->onKeyDown('n', 0, 0);
     ASSERT_EQ(world->objects.size(), 2u);
     for (const SceneObject* cube : world->objects) {
-        EXPECT_EQ(cube->shape, SceneObject::cube);
+        EXPECT_EQ(cube->shape, ObjectShape::Cube);
         EXPECT_EQ(cube->x, 0.0f);
         EXPECT_EQ(cube->y, 3.0f);
         EXPECT_EQ(cube->z, 0.0f);

@@ -25,7 +25,7 @@ TEST_F(WorldTest, ConstructionLaysOutTheThousandObjects) {
         EXPECT_EQ(o->z, c.z);
     }
     for (const SceneObject* o : world->objects) {
-        EXPECT_EQ(o->shape, SceneObject::texturedSquare);
+        EXPECT_EQ(o->shape, ObjectShape::TexturedSquare);
         EXPECT_EQ(o->camera, &camera);
         EXPECT_EQ(o->baseRed, 0.99f);
         EXPECT_EQ(o->baseGreen, 0.99f);
@@ -111,7 +111,7 @@ TEST_F(WorldTest, RemoveObjectsTakesTheFirstOccurrenceForEachListedEntry) {
 TEST_F(WorldTest, SceneObjectConstructorsAndMarkerLists) {
     SceneObject cube(0, 3, 0);
     EXPECT_EQ(cube.size, 3.0f);
-    EXPECT_EQ(cube.shape, SceneObject::cube);
+    EXPECT_EQ(cube.shape, ObjectShape::Cube);
     EXPECT_EQ(cube.camera, nullptr);
     EXPECT_EQ(cube.baseRed, 0.6588f);
     EXPECT_EQ(cube.baseGreen, 0.9f);
@@ -123,7 +123,7 @@ TEST_F(WorldTest, SceneObjectConstructorsAndMarkerLists) {
     EXPECT_FALSE(cube.movePending || cube.grabPending || cube.moveRelative || cube.dragged);
 
     SceneObject square(5, 6, 7, &camera, 42);
-    EXPECT_EQ(square.shape, SceneObject::texturedSquare);
+    EXPECT_EQ(square.shape, ObjectShape::TexturedSquare);
     EXPECT_EQ(square.texture, 42u);
     EXPECT_EQ(square.camera, &camera);
     EXPECT_EQ(square.dragStartX, 5.0);

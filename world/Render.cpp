@@ -128,7 +128,7 @@ void World::prepareVisibleObjects(const Frustum& view) {
         const std::size_t at = visible.size();
         visible.push_back(object);
         own.push_back(0);
-        if (object->shape != SceneObject::texturedSquare) {
+        if (object->shape != ObjectShape::TexturedSquare) {
             runLength = 0;
             continue;
         }
@@ -160,7 +160,7 @@ void World::drawVisibleObjects(const Frustum& view) {
             batches.drawSquares();
             batches.drawDragGrid(*object, view);
         }
-        if (object->shape == SceneObject::texturedSquare && !own[at] &&
+        if (object->shape == ObjectShape::TexturedSquare && !own[at] &&
             !gridReach.mayMeet(shapeBounds(*object))) {
             batches.addSquare(*object);
         } else {
