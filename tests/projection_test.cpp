@@ -1,5 +1,7 @@
 // Screen projection: window points turned into positions on an object's
 // height plane, served by the object's next draw under the frame's matrices.
+// How the requests store their points needs no window
+// (projection_model_test.cpp).
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
 #include "tests/GlTest.h"
@@ -24,16 +26,6 @@ protected:
         loadView(camera);
     }
 };
-
-TEST_F(Projection, PlacementStoresTheWindowPointInGlCoordinates) {
-    SceneObject cube(0, 3, 0);
-    cube.moveRelative = true;
-    cube.placeAtScreenPoint(400.7f, 299.6f);
-    EXPECT_EQ(cube.targetWinX, 400);
-    EXPECT_EQ(cube.targetWinY, 300);  // 600 - 299.6, truncated
-    EXPECT_FALSE(cube.moveRelative);
-    EXPECT_TRUE(cube.movePending);
-}
 
 struct PlaceCase {
     const char* what;
