@@ -154,10 +154,7 @@ void InputController::updateDrag() {
     if (dragging && !selection.empty()) {
         for (SceneObject* object : selection) {
             object->dragged = true;
-            object->targetWinX = dragX;
-            object->targetWinY = toolkitToGlRow(dragY);
-            object->moveRelative = true;
-            object->movePending = true;
+            object->requestDragMove(dragX, dragY);
         }
     } else {
         for (SceneObject* object : selection)

@@ -48,7 +48,7 @@ public:
     float x, y, z;                       // centre, scene units
     float baseRed, baseGreen, baseBlue;  // colour outside the selection
     Camera* camera;                      // for the screen projection; not owned
-    // pending move, served by the next draw
+    // pending move, served by the next draw; set through the request methods
     bool movePending;
     int targetWinX, targetWinY;  // GL window pixels (y up)
     float red, green, blue;      // current colour; drawn averaged with the base
@@ -75,7 +75,11 @@ public:
     void drawMarker();
 
     // screen projection (objects/Projection.cpp)
-    void placeAtScreenPoint(float x, float y);  // toolkit pixels (y down); absolute move
+    // Requests served by the next draw. Each takes a window point in toolkit
+    // pixels (y down), as input receives it, and stores it in GL pixels.
+    void requestGrab(int x, int y);             // grab point of a drag, from the place now
+    void requestDragMove(int x, int y);         // keep the grab point under (x, y)
+    void placeAtScreenPoint(float x, float y);  // absolute move
     void computeGrabPoint();
     void applyMove();
     // Scene x, z under a GL window point on the plane through the object's
