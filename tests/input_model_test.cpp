@@ -124,7 +124,7 @@ TEST_F(InputTest, IdleLookTickOnlySetsTheSteerRate) {
 }
 
 TEST_F(InputTest, SteeringTurnsTowardTheReferencePoint) {
-    camera.fieldOfView = 45.0f;
+    camera.fieldOfView = static_cast<float>(scenePerspective.fieldOfView);  // as start-up sets it
     input->onKeyDown('m', 0, 0);
     ASSERT_TRUE(input->steering);
     input->onMouseMove(700, 100);

@@ -263,7 +263,7 @@ TEST_F(Scene, SquareTextureRunsAgainstItsVertices) {
 }
 
 TEST_F(Scene, MarkerIsAFullDiamondAtHeightPointOneWhateverTheObjectsHeight) {
-    Camera camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
+    Camera camera(cameraStartPose);
     loadView(camera);
     glLineWidth(3.0f);
     SceneObject object(40.0f, 10.0f, 5.0f);
@@ -287,7 +287,7 @@ TEST_F(Scene, MarkerIsAFullDiamondAtHeightPointOneWhateverTheObjectsHeight) {
 }
 
 TEST_F(Scene, DrawingRoutinesLeaveTheGlStateAsTheyFoundIt) {
-    Camera camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
+    Camera camera(cameraStartPose);
     loadView(camera);
     glEnable(GL_LIGHTING);  // as the render pass has it
     GLuint texture = solidTexture(10, 20, 30);
