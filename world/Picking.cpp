@@ -39,6 +39,9 @@ void World::pick() {
     queueHits(hits, records);
 }
 
+// The request keeps the toolkit's rows, as input received them; the pick
+// matrix counts GL rows, so they are flipped here, when the pick is served,
+// against the window's height then.
 PickRegion World::pickRegion() const {
     PickRegion region;
     if (pickRubberBand) {
