@@ -729,7 +729,7 @@ TEST_F(InputTest, DigitsStoreWithExactlyAltAndRecallOtherwise) {
     EXPECT_EQ(world->messageLines[5], "Bookmarked Location: 3");
     EXPECT_FALSE(world->flightActive);
 
-    camera = Camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
+    camera = Camera(cameraStartPose);
     fake.modifiers = ctrl | alt;
     input->onKeyDown('3', 0, 0);
     EXPECT_TRUE(world->flightActive);
