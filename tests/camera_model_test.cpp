@@ -4,6 +4,7 @@
 #include "tests/ModelTest.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -147,5 +148,31 @@ TEST(CameraTurn, StepsOfAFullTurnOrMoreEndInRange) {
         EXPECT_NEAR(camera.yaw, c.expected, 0.01f) << c.start << " turned by " << c.step;
         EXPECT_GT(camera.yaw, -180.0f);
         EXPECT_LE(camera.yaw, 180.0f);
+    }
+}
+
+// The one pitch rule that steering, mouse-look and flights share: a step
+// that would carry the pitch past 89.8 degrees either way is refused whole,
+// never clamped, and a broken step changes nothing.
+TEST(CameraTilt, RefusesAStepPastThePoleAndKeepsThePitch) {
+    const struct {
+        const char* what;
+        float start, step;
+        bool applied;
+        float expected;
+    } cases[] = {
+        {"an ordinary step adds", 10, 5, true, 15},
+        {"up to the limit exactly", 88, 1.8f, true, 89.8f},
+        {"down to the limit exactly", -88, -1.8f, true, -89.8f},
+        {"past the limit upward", 88, 2, false, 88},
+        {"past the limit downward", -89, -1, false, -89},
+        {"from beyond the limit, back inside", 120, -40, true, 80},
+        {"a step that is not a number", 10, std::numeric_limits<float>::quiet_NaN(), false, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Camera camera(0, 20, 0, 0, c.start);
+        EXPECT_EQ(camera.tiltBy(c.step), c.applied);
+        EXPECT_NEAR(camera.pitch, c.expected, 1e-5);
     }
 }
