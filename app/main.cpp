@@ -1,6 +1,7 @@
 // Varnholt World: an interactive 3D test world for one user at a desktop.
 // The entry point: a safe process environment, the toolkit, the application.
 #include "app/Application.h"
+#include "platform/Output.h"
 #include "platform/Toolkit.h"
 
 #include <GL/freeglut.h>
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     // the session: the failed write sets the stream's error state instead,
     // and the stream writes nothing more.
     std::signal(SIGPIPE, SIG_IGN);
+    // The lines go out from a thread of their own, so the frame never waits
+    // for a reader that is slow or has stopped reading.
+    startStandardOutput();
     glutInit(&argc, argv);
     theApplication = new Application();
     theApplication->windowX = 50;
