@@ -1,4 +1,6 @@
-// Standard output through its queue and writer thread, into real pipes.
+// Standard output through its queue and writer thread, into real pipes, and
+// the last word before dying, in child processes of its own.
+#include "platform/LastWord.h"
 #include "platform/Output.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -181,6 +185,56 @@ TEST_F(OutputQueueTest, UnstartedLinesGoStraightToStdCout) {
     testing::internal::CaptureStdout();
     standardOutputLine("failed to open doc.raw\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed to open doc.raw\n");
+}
+
+// ---- the last word ----
+
+struct Fatal {
+    int number;
+    const char* line;
+};
+
+TEST(LastWordDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
+    const Fatal fatals[] = {
+        {SIGSEGV, "SIGSEGV \\(invalid memory access\\)"},
+        {SIGBUS, "SIGBUS \\(bus error\\)"},
+        {SIGFPE, "SIGFPE \\(arithmetic error\\)"},
+        {SIGILL, "SIGILL \\(illegal instruction\\)"},
+        {SIGABRT, "SIGABRT \\(aborted\\)"},
+    };
+    for (const Fatal& fatal : fatals) {
+        SCOPED_TRACE(fatal.line);
+        EXPECT_EXIT(
+            {
+                installLastWord();
+                raise(fatal.number);
+            },
+            testing::KilledBySignal(fatal.number),
+            std::string("^varnholt-world: fatal signal ") + fatal.line + "\n$");
+    }
+}
+
+TEST(LastWordDeathTest, AnUncaughtExceptionSaysWhatAndAborts) {
+    EXPECT_EXIT(
+        {
+            installLastWord();
+            try {
+                throw std::bad_alloc();
+            } catch (...) {
+                std::terminate();  // where nobody catches it
+            }
+        },
+        testing::KilledBySignal(SIGABRT), "^varnholt-world: out of memory\n$");
+    EXPECT_EXIT(
+        {
+            installLastWord();
+            try {
+                throw std::runtime_error("the driver gave up");
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        testing::KilledBySignal(SIGABRT), "^varnholt-world: the driver gave up\n$");
 }
 
 }  // namespace
