@@ -2,9 +2,9 @@
 // system's own code reads or changes, behind plain functions. The bottom
 // floor of the house: it includes nothing of ours.
 //
-// The program links platform/Toolkit.cpp, which asks GLUT, Xlib and the
-// standard library; the tests link a fake of the same functions whose
-// answers they choose (tests/ToolkitFake.h).
+// The program links platform/Toolkit.cpp and platform/Keys.cpp, which ask
+// GLUT, Xlib and the standard library; the tests link a fake of the same
+// functions whose answers they choose (tests/ToolkitFake.h).
 #pragma once
 
 #include <cstdint>
