@@ -123,7 +123,7 @@ include(CPack)
 
 # The package's contents and the launcher's behaviour in a test install, and
 # the window the installed program opens. A sanitizer build is no package.
-if(VARNHOLT_TESTS AND NOT VARNHOLT_SANITIZE)
+if(BUILD_TESTING AND NOT VARNHOLT_SANITIZE)
     set(VARNHOLT_PACKAGE_TEST_ARGS
         ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_COMMAND}
         ${VARNHOLT_INSTALL_BINDIR} ${VARNHOLT_INSTALL_PROGRAM_DIR} ${VARNHOLT_INSTALL_DATA_DIR}
