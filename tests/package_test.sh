@@ -18,10 +18,11 @@
 #               (no Debian files), and the launcher without a display: --help,
 #               --version, and the private folder of texture links it runs
 #               the program in (a stand-in program reports it).
-# window        Both .debs unpacked into a scratch root, never installed on
+# window        Both .debs installed by dpkg into a scratch root, never on
 #               the machine: the autopkgtest (debian/tests/launcher) on it,
 #               then the launcher with a user folder holding only a doc.raw
-#               of one colour: the squares show it under the installed sky.
+#               of one colour: the squares show it under the installed sky;
+#               then removed, leaving nothing.
 #
 # Prints one "ok ..." or "not ok ..." line per check; exits 1 on any failure.
 set -u
@@ -389,16 +390,29 @@ EOF
 
 # --- window
 window)
+    # dpkg installs into the scratch root with a database of its own there
+    # (whose lock is no other's), without the libraries, which the machine
+    # has. Without root, dpkg cannot give the files their owner: they are
+    # unpacked instead, and the removal goes unchecked.
     root="$work/root"
-    for deb in "$mainDeb" "$dataDeb"; do
-        dpkg-deb -x "$deb" "$root"
-    done
-    check "both packages unpack into a scratch root" test -x "$root/usr/games/varnholt-world"
+    dpkgHere() { dpkg --root="$root" --log=/dev/null --force-depends "$@" >>"$work/dpkg.log" 2>&1; }
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    : >"$root/var/lib/dpkg/status"
+    if [ "$(id -u)" -eq 0 ]; then
+        dpkgHere -i "$mainDeb" "$dataDeb"
+        check "dpkg installs both packages into a scratch root (status $?)" \
+            test -x "$root/usr/games/varnholt-world"
+    else
+        for deb in "$mainDeb" "$dataDeb"; do
+            dpkg-deb -x "$deb" "$root"
+        done
+        check "both packages unpack into a scratch root" test -x "$root/usr/games/varnholt-world"
+    fi
 
     PATH="$root/usr/games:$PATH" sh "$source/debian/tests/launcher" >"$work/autopkgtest.log" 2>&1
     status=$?
     sed 's/^/  debian\/tests\/launcher: /' "$work/autopkgtest.log"
-    check "the autopkgtest debian/tests/launcher passes on the unpacked packages (status $status)" \
+    check "the autopkgtest debian/tests/launcher passes on the installed packages (status $status)" \
         test "$status" -eq 0
 
     # The user's page in one colour, nothing else of the user's.
@@ -413,6 +427,13 @@ window)
     window=$(timeout 30 xdotool search --sync --name '^Varnholt World$' 2>/dev/null | head -n 1)
     check "the launcher opens the window titled Varnholt World" test -n "$window"
     [ -n "$window" ] || { cat "$work/program.log"; finish; }
+    # WM_CLASS is two strings, instance and class; a desktop matches the
+    # entry's StartupWMClass against the class.
+    windowClass=$(xprop -id "$window" -notype WM_CLASS |
+        sed -n 's/^WM_CLASS = "[^"]*", "\([^"]*\)"$/\1/p')
+    entryClass=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/varnholt-world.desktop")
+    check "the desktop entry's StartupWMClass '$entryClass' is the window's class '$windowClass'" \
+        test -n "$windowClass" -a "$windowClass" = "$entryClass"
     programPid=$(xdotool getwindowpid "$window")
     runDir=$(readlink -f "/proc/$programPid/cwd")
     check "the program runs in a folder of the launcher's own under XDG_RUNTIME_DIR ($runDir)" \
@@ -481,6 +502,17 @@ window)
         check "with status 0 (got $status)" test "$status" -eq 0
     fi
     check "the private run folder is gone" test ! -e "$runDir" -a -z "$(ls -A "$runtime")"
+
+    if [ "$(id -u)" -eq 0 ]; then
+        dpkgHere -r varnholt-world varnholt-world-data
+        left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \
+            -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*' | head -n 5 | xargs)
+        check "removing both packages leaves nothing but dpkg's own records (left: ${left:-nothing})" \
+            test -z "$left"
+    else
+        echo "ok # skip the removal, which needs root"
+    fi
+    [ "$failures" -eq 0 ] || sed 's/^/  dpkg: /' "$work/dpkg.log"
     finish
     ;;
 esac
