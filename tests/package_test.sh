@@ -60,7 +60,7 @@ finish() {
     [ "$failures" -eq 0 ]
     exit
 }
-# The program's own package, its data and its debug symbols, as built.
+# The two packages as one/ builds them.
 debOf() { echo "$packages/$1/$2_${version}_$3.deb"; }
 mainDeb=$(debOf one varnholt-world "$arch")
 dataDeb=$(debOf one varnholt-world-data all)
@@ -86,7 +86,7 @@ build)
     copyTree "$packages/one/varnholt-world" || exit 1
     copyTree "$packages/two/elsewhere/varnholt-world" || exit 1
     export DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck
-    # Under whatever display the tests have: a package build needs none.
+    # A build without its tests opens no window: it keeps off the tests' display.
     (cd "$packages/one/varnholt-world" && exec env -u DISPLAY nice dpkg-buildpackage -us -uc) \
         >"$packages/one.log" 2>&1 &
     one=$!
