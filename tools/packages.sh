@@ -33,7 +33,7 @@ installBuildDependencies() {
     local profile=""
     [ $# -gt 0 ] && profile="-P $1"
     if command -v dpkg-checkbuilddeps >/dev/null && command -v g++ >/dev/null &&
-        dpkg-checkbuilddeps $profile debian/control 2>/dev/null; then
+        dpkg-checkbuilddeps $profile debian/control; then
         return 0
     fi
     if [ "$(id -u)" -eq 0 ]; then
