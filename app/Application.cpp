@@ -73,10 +73,7 @@ void Application::run() {
     nearPlane = 1.0;
     farPlane = 100000.0;
     fieldOfView = 45.0;
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowPosition(windowX, windowY);
-    glutInitWindowSize(screenWidth, screenHeight);
-    glutCreateWindow("Varnholt World");
+    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     // The name the desktop entry gives as its StartupWMClass.
     toolkitSetWindowClass("varnholt-world", "varnholt-world");
     startUp();

@@ -43,3 +43,10 @@ inline int toolkitToGlRow(int toolkitY) { return toolkitWindowHeight() - toolkit
 inline float toolkitToGlRow(float toolkitY) {
     return static_cast<float>(toolkitWindowHeight()) - toolkitY;
 }
+
+// ---- the window ----
+// The program, the benchmark and the test windows open their window here, so
+// all draw into the same kind of frame buffer: double-buffered RGBA with
+// alpha and depth, at (x, y) with the size given. The new window is current.
+// In platform/Window.cpp, which the tests' fake links as well.
+void toolkitOpenWindow(const char* title, int x, int y, int width, int height);

@@ -110,10 +110,7 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(windowWidth, windowHeight);
-    glutCreateWindow("Varnholt World platform tests");
+    toolkitOpenWindow("Varnholt World platform tests", 0, 0, windowWidth, windowHeight);
     glutDisplayFunc(noDisplay);
     for (int i = 0; i < 5; ++i)
         glutMainLoopEvent();
