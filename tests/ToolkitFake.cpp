@@ -55,3 +55,9 @@ void toolkitExit(int status) {
     fake().exitRequested = true;
     fake().exitStatus = status;
 }
+
+void toolkitFullScreen() { fake().fullScreenCount++; }
+
+void toolkitWatchSight() {}
+
+bool toolkitOutOfSight() { return fake().outOfSight; }
