@@ -239,6 +239,9 @@ void toolkitWatchSight() {
     netWmStateFullScreen = XInternAtom(own, "_NET_WM_STATE_FULLSCREEN", False);
     XSelectInput(own, watched, PropertyChangeMask | StructureNotifyMask);
     walkFrames();
+    // The window manager may have laid the window out before the watch
+    // began, and then no event will come to say so.
+    layoutCheckAtMs = toolkitClockMs() + layoutSettleMs;
     readIconic();
     readHidden();
     readViewable();

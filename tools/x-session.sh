@@ -49,12 +49,12 @@ shift 2
 # Each program is started as the leader of a process group of its own, and
 # recorded with its name: stop ends the groups, and only those whose leader
 # still has the name, since a number left by a run long gone may be reused.
-stopSession() {
+endPrograms() {
     [ -d "$state" ] || return 0
     local pid name leaders=
-    while read -r pid name; do
+    [ -f "$state/pids" ] && while read -r pid name; do
         [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] && leaders="$pid $leaders"
-    done <"$state/pids" 2>/dev/null
+    done <"$state/pids"
     # Last started first: the window manager before the server it runs on.
     for pid in $leaders; do
         kill -TERM -- "-$pid" 2>/dev/null
@@ -66,6 +66,11 @@ stopSession() {
         done
         kill -KILL -- "-$pid" 2>/dev/null
     done
+    : >"$state/pids"
+}
+
+stopSession() {
+    endPrograms
     rm -rf "$state"
 }
 
@@ -99,7 +104,7 @@ width=${size%x*} height=${size#*x}
 # skip, not a failure of the program.
 cannotStart() {
     echo "x-session.sh: $desktop cannot start: $1" >&2
-    stopSession
+    endPrograms
     exit 77
 }
 
@@ -231,6 +236,7 @@ westonDisplay() {
 }
 
 display=
+ownServer=false
 if [ "$desktop" = weston ]; then
     runtime=$state/runtime
     mkdir -p "$runtime" && chmod 700 "$runtime"
@@ -242,14 +248,15 @@ if [ "$desktop" = weston ]; then
     waitFor 30 westonUpOrDied
     alive "$westonPid" && westonDisplay || cannotStart "weston did not serve an X display; see $state/weston.log"
 elif $private || [ -z "${DISPLAY:-}" ]; then
-    startXvfb || { echo "x-session.sh: no X server could be started; see $state/xvfb.log" >&2; stopSession; exit 1; }
+    startXvfb || { echo "x-session.sh: no X server could be started; see $state/xvfb.log" >&2; endPrograms; exit 1; }
+    ownServer=true
 elif answers "$DISPLAY"; then
     display=$DISPLAY
 elif [ "$DISPLAY" = "${VARNHOLT_X_SESSION_DISPLAY:-}" ]; then
     number=${DISPLAY#:}
     if ! freeDisplay "$number" || ! startXvfb "$number"; then
         echo "x-session.sh: display $DISPLAY, picked as free when ctest started, was taken meanwhile; run ctest again" >&2
-        stopSession
+        endPrograms
         exit 1
     fi
 else
@@ -258,13 +265,24 @@ else
 fi
 
 # startWindowManager LOG COMMAND...: true once a window manager announces
-# itself on the display.
+# itself on the display. Now and then, with sessions starting and stopping
+# side by side, a window manager cannot open the display of a new server that
+# answered a moment before; on a server of our own it is tried again on a
+# new one.
 startWindowManager() {
-    launchOnDesktop "$@"
-    local pid=$lastPid
-    upOrDied() { windowManagerRuns || ! alive "$pid"; }
-    waitFor 30 upOrDied
-    windowManagerRuns
+    local tries=1 pid
+    for (( ; ; tries++)); do
+        launchOnDesktop "$@"
+        pid=$lastPid
+        upOrDied() { windowManagerRuns || ! alive "$pid"; }
+        waitFor 30 upOrDied
+        windowManagerRuns && return 0
+        if alive "$pid" || ! $ownServer || [ "$tries" -ge 3 ]; then
+            return 1
+        fi
+        endPrograms
+        startXvfb || return 1
+    done
 }
 
 case $desktop in
@@ -272,7 +290,7 @@ openbox | openbox-picom | openbox-xcompmgr)
     if ! windowManagerRuns; then
         startWindowManager openbox.log openbox || {
             echo "x-session.sh: openbox did not start on $display; see $state/openbox.log" >&2
-            stopSession
+            endPrograms
             exit 1
         }
     fi
