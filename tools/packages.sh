@@ -9,6 +9,9 @@ buildPackages="g++ make cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev 
 # dpkg-shlibdeps and file for the dependency scan, dpkg-parsechangelog,
 # lintian, desktop-file-validate and appstreamcli.
 testPackages="libgtest-dev xvfb openbox x11-utils xdotool wmctrl dpkg-dev file lintian desktop-file-utils appstream"
+# The desktop matrix (tests/desktop): XTest for its input, and the desktops
+# tools/x-session.sh starts, with D-Bus for mutter, metacity and xfwm4.
+desktopPackages="libxtst-dev dbus-daemon dbus-x11 picom xcompmgr xfwm4 mutter metacity i3-wm fluxbox icewm weston xwayland"
 
 # installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
 installMissing() {

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installMissing $buildPackages $testPackages
+installMissing $buildPackages $testPackages $desktopPackages
 
 jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_TESTS=ON
