@@ -133,7 +133,8 @@ if(VARNHOLT_TESTS AND NOT VARNHOLT_SANITIZE)
     set_tests_properties(package_contents PROPERTIES TIMEOUT 300 LABELS package)
     # The program goes full screen, so it shares the screen with no other test.
     add_test(NAME package_window
-        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package_test.sh window ${VARNHOLT_PACKAGE_TEST_ARGS})
+        COMMAND ${VARNHOLT_WITH_X_SESSION}
+            bash ${PROJECT_SOURCE_DIR}/tests/package_test.sh window ${VARNHOLT_PACKAGE_TEST_ARGS})
     set_tests_properties(package_window PROPERTIES
         TIMEOUT 120 LABELS package RUN_SERIAL TRUE FIXTURES_REQUIRED x_session)
 endif()

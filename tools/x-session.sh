@@ -7,17 +7,19 @@
 #
 #   x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME]
 #   x-session.sh stop STATE
+#   x-session.sh run STATE COMMAND...
 #   x-session.sh desktops
 #
 # start prints the display to use on standard output and records what it
-# started in the folder STATE (made if missing), with the servers' logs; stop
-# ends those processes and removes STATE; desktops lists the names --desktop
-# takes. start with --private, or with no DISPLAY, starts a new X server: Xvfb
-# picks a free display itself (-displayfd), so sessions started at once never
-# meet on one. Without --private it takes the DISPLAY it is given: one that
-# answers gets openbox only when no window manager runs there (as under
-# xvfb-run); one that does not answer is started as a private Xvfb only when
-# VARNHOLT_X_SESSION_DISPLAY names it (see tests/XSessionDisplay.cmake).
+# started in the folder STATE (made if missing), with the servers' logs and
+# the display in STATE/display; stop ends those processes and removes STATE;
+# run runs COMMAND on the session's display when no DISPLAY is set (how the
+# ctest fixture's display reaches the tests: it is known only once the
+# fixture has started); desktops lists the names --desktop takes. start with
+# --private, or with no DISPLAY, starts a new X server: Xvfb picks a free
+# display itself (-displayfd), so sessions started at once never meet on one.
+# Without --private it takes the DISPLAY it is given, which must answer, and
+# starts openbox there only when no window manager runs (as under xvfb-run).
 # The size (default 1024x768) is that of a new server's screen.
 #
 # The desktops: openbox, openbox-picom and openbox-xcompmgr (openbox under a
@@ -33,7 +35,7 @@ set -uo pipefail
 desktops="openbox openbox-picom openbox-xcompmgr xfwm4 xfwm4-compositor mutter metacity i3 fluxbox icewm none weston"
 
 usage() {
-    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] | stop STATE | desktops" >&2
+    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] | stop STATE | run STATE COMMAND... | desktops" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
@@ -45,6 +47,15 @@ fi
 [ $# -ge 2 ] || usage
 command=$1 state=$2
 shift 2
+
+if [ "$command" = run ]; then
+    [ $# -ge 1 ] || usage
+    if [ -z "${DISPLAY:-}" ] && [ -s "$state/display" ]; then
+        DISPLAY=$(cat "$state/display")
+        export DISPLAY
+    fi
+    exec "$@"
+fi
 
 # Each program is started as the leader of a process group of its own, and
 # recorded with its name: stop ends the groups, and only those whose leader
@@ -179,26 +190,17 @@ waitFor() {
 
 alive() { kill -0 "$1" 2>/dev/null; }
 
-# startXvfb [NUMBER]: sets `display` once a new server answers; on the given
-# display number, or on one the server finds free, which it writes to the
-# descriptor -displayfd names.
+# startXvfb: sets `display` once a new server answers, on a display the
+# server finds free and writes to the descriptor -displayfd names.
 startXvfb() {
     local where
-    if [ $# -ge 1 ]; then
-        where=":$1"
-        setsid Xvfb "$where" -screen 0 "${size}x24" -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
-    else
-        where=
-        setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
-            3>"$state/display-number" </dev/null >"$state/xvfb.log" 2>&1 &
-    fi
+    setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
+        3>"$state/display-number" </dev/null >"$state/xvfb.log" 2>&1 &
     local pid=$!
     echo "$pid Xvfb" >>"$state/pids"
     numberWritten() { grep -q '^[0-9][0-9]*$' "$state/display-number" 2>/dev/null || ! alive "$pid"; }
-    if [ -z "$where" ]; then
-        waitFor 20 numberWritten
-        where=":$(cat "$state/display-number" 2>/dev/null)"
-    fi
+    waitFor 20 numberWritten
+    where=":$(cat "$state/display-number" 2>/dev/null)"
     answersOrDied() { answers "$where" || ! alive "$pid"; }
     waitFor 20 answersOrDied
     if alive "$pid" && answers "$where"; then
@@ -208,10 +210,6 @@ startXvfb() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     return 1
-}
-
-freeDisplay() {
-    [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ]
 }
 
 # A window manager that follows the desktop conventions announces itself on
@@ -252,13 +250,6 @@ elif $private || [ -z "${DISPLAY:-}" ]; then
     ownServer=true
 elif answers "$DISPLAY"; then
     display=$DISPLAY
-elif [ "$DISPLAY" = "${VARNHOLT_X_SESSION_DISPLAY:-}" ]; then
-    number=${DISPLAY#:}
-    if ! freeDisplay "$number" || ! startXvfb "$number"; then
-        echo "x-session.sh: display $DISPLAY, picked as free when ctest started, was taken meanwhile; run ctest again" >&2
-        endPrograms
-        exit 1
-    fi
 else
     echo "x-session.sh: DISPLAY=$DISPLAY does not answer; unset DISPLAY for a private X server" >&2
     exit 1
