@@ -28,6 +28,10 @@ struct ToolkitFake {
     int fullScreenCount = 0;
     // the desktop's word: nobody can see the window
     bool outOfSight = false;
+    // the key event being handled
+    int keyCode = 0;                // its physical key, 0 unknown
+    int keyWithoutCtrl = -1;        // its character with CTRL left out, -1 unknown
+    void (*focusLost)() = nullptr;  // the callback registered for focus loss
 };
 
 // The record every toolkit function answers from. A test points it at its
