@@ -86,7 +86,8 @@ void Application::run() {
     toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     // Asked at once, while the window manager takes the new window over:
     // asked once the world is built, fluxbox has framed the screen-sized
-    // window and keeps the frame's title bar.
+    // window and keeps the frame's title bar (now and then it does even so;
+    // the watch below has it lay the window out again).
     toolkitFullScreen();
     // The name the desktop entry gives as its StartupWMClass.
     toolkitSetWindowClass("varnholt-world", "varnholt-world");

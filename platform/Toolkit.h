@@ -58,7 +58,8 @@ void toolkitOpenWindow(const char* title, int x, int y, int width, int height);
 void toolkitFullScreen();
 // Starts reading the window manager's word on the current window: minimised
 // (WM_STATE Iconic), hidden (_NET_WM_STATE_HIDDEN), or on a desktop that is
-// not shown (a frame above it unmapped), none of which GLUT reports.
+// not shown (a frame above it unmapped), none of which GLUT reports. While it
+// reads, a full screen that the window's frame cuts off is laid out again.
 void toolkitWatchSight();
 // Whether that word is that nobody can see the window, from the events that
 // came in since the last call. Never waits; asks the X server only when an
