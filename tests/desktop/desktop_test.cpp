@@ -307,10 +307,21 @@ public:
     }
 
     // Keys go to the window with the focus, which a new or restored window
-    // has not under every desktop.
+    // has not under every desktop, and a window manager may move it while it
+    // settles the window: asked until the window has it.
     void focus() {
-        XSetInputFocus(screen.display, window, RevertToParent, CurrentTime);
-        XSync(screen.display, False);
+        if (GetParam().keys != Keys::xtest)
+            return;
+        bool focused = waitUntil(
+            [&] {
+                XSetInputFocus(screen.display, window, RevertToParent, CurrentTime);
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(screen.display, &focus, &revert);
+                return focus == window;
+            },
+            reactionDeadline, 0.1);
+        EXPECT_TRUE(focused) << "the window does not take the keyboard focus";
     }
 };
 
@@ -366,7 +377,8 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         reactionDeadline);
     save("cube");
     ASSERT_TRUE(cubeShown) << "no green cube at the centre after n: (" << colour[0] << ", "
-                           << colour[1] << ", " << colour[2] << ")";
+                           << colour[1] << ", " << colour[2]
+                           << "); stderr: " << program.errorOutput();
     click(x, y);
     bool printed = waitUntil([&] { return clickHits(program.output()) >= 1; }, reactionDeadline);
     EXPECT_TRUE(printed) << "no \"---selecting one object, N hits total\" line with a hit for a "
