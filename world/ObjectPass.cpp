@@ -207,8 +207,10 @@ void ObjectPass::markDepthTies(std::vector<PlaneSurface>& planes, std::vector<ch
                  planes.end());
     if (planes.size() < 2)
         return;
-    std::sort(planes.begin(), planes.end(),
-              [](const PlaneSurface& a, const PlaneSurface& b) { return a.z < b.z; });
+    // The start-up grid is listed row by row: the planes mostly come in order.
+    auto byZ = [](const PlaneSurface& a, const PlaneSurface& b) { return a.z < b.z; };
+    if (!std::is_sorted(planes.begin(), planes.end(), byZ))
+        std::sort(planes.begin(), planes.end(), byZ);
     float widest = 0.0f;
     for (const PlaneSurface& p : planes)
         widest = std::max(widest, p.tolerance);
@@ -219,8 +221,11 @@ void ObjectPass::markDepthTies(std::vector<PlaneSurface>& planes, std::vector<ch
         while (end != planes.end() && end->z - (end - 1)->z <= widest)
             ++end;
         if (end - begin > 1) {
-            std::sort(begin, end,
-                      [](const PlaneSurface& a, const PlaneSurface& b) { return a.left < b.left; });
+            auto byLeft = [](const PlaneSurface& a, const PlaneSurface& b) {
+                return a.left < b.left;
+            };
+            if (!std::is_sorted(begin, end, byLeft))
+                std::sort(begin, end, byLeft);
             const std::size_t budget =
                 comparisonsPerSurface * static_cast<std::size_t>(end - begin);
             std::size_t comparisons = 0;
