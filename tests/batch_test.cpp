@@ -1,6 +1,8 @@
 // The visible pass drawn in batches against the per-object reference: the
 // same scenes, each drawn both ways through the real frame, compared pixel by
-// pixel; and the culled selection pass against one that draws every object.
+// pixel. Beside ordinary views the table holds the hard ones: sizes a held
+// key reaches, squares that tie in depth wherever they stand in the list,
+// objects behind the eye, and poses at the edges of the position box.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
@@ -284,6 +286,8 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              for (int i = 0; i < 6; ++i)
                  addCube(20.0f + 8 * i, 12.0f, i % 2 ? -4.0f : 4.0f);
          }},
+        // The squares are lit with whatever normal is current: a cube that
+        // the batched way leaves out must not leave them another.
         {"a cube behind the eye, then squares",
          [&] {
              setPose(camera, facingTheFirstRow);
