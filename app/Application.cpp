@@ -42,6 +42,11 @@ void keyboardCallback(unsigned char key, int x, int y) { theInputController->onK
 void keyboardUpCallback(unsigned char key, int x, int y) { theInputController->onKeyUp(key, x, y); }
 void specialCallback(int key, int x, int y) { theInputController->onSpecialKeyDown(key, x, y); }
 void specialUpCallback(int key, int x, int y) { theInputController->onSpecialKeyUp(key, x, y); }
+// Can come as soon as the window exists, before the controller does.
+void focusLostCallback() {
+    if (theInputController)
+        theInputController->onFocusLost();
+}
 
 }  // namespace
 
@@ -127,6 +132,7 @@ void Application::initGl() {
     glutSpecialFunc(specialCallback);
     glutSpecialUpFunc(specialUpCallback);
     glutWindowStatusFunc(windowStatusCallback);
+    toolkitFocusLostFunc(focusLostCallback);
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     maxDrawWidth = maxViewport[0];

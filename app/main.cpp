@@ -1,6 +1,8 @@
 // Varnholt World: an interactive 3D test world for one user at a desktop.
 // The entry point: a safe process environment, the toolkit, the application.
 #include "app/Application.h"
+#include "platform/LastWord.h"
+#include "platform/Output.h"
 #include "platform/Toolkit.h"
 
 #include <GL/freeglut.h>
@@ -37,11 +39,16 @@ void openStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything that could fail: the driver too can die at start-up.
+    installLastWord();
     openStandardDescriptors();
     // A reader that has gone (`| head -1`, a closed log viewer) must not end
     // the session: the failed write sets the stream's error state instead,
     // and the stream writes nothing more.
     std::signal(SIGPIPE, SIG_IGN);
+    // The lines go out from a thread of their own, so the frame never waits
+    // for a reader that is slow or has stopped reading.
+    startStandardOutput();
     glutInit(&argc, argv);
     theApplication = new Application();
     theApplication->windowX = 50;

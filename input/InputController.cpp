@@ -65,7 +65,8 @@ InputController::InputController(ViewContext* view)
       growHeld(false),
       shrinkHeld(false),
       windowWidth(toolkitWindowWidth()),
-      windowHeight(toolkitWindowHeight()) {}
+      windowHeight(toolkitWindowHeight()),
+      heldKeyCodes{} {}
 
 void InputController::tick() {
     windowWidth = toolkitWindowWidth();

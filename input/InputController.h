@@ -66,6 +66,11 @@ public:
     bool shrinkHeld;                      // [ held
     int windowWidth, windowHeight;        // as last read from the toolkit
     std::vector<SceneObject*> selection;  // each object once; not owned
+    // The held keys by the physical key that pressed each (toolkit key codes,
+    // 0 for none), so that its release lets go whatever the modifiers have
+    // made of it by then.
+    enum HeldKey { heldUp, heldDown, heldLeft, heldRight, heldGrow, heldShrink, heldKeyCount };
+    int heldKeyCodes[heldKeyCount];
 
     explicit InputController(ViewContext* view);
 
@@ -86,12 +91,21 @@ public:
     void onKeyUp(unsigned char key, int x, int y);
     void onSpecialKeyDown(int key, int x, int y);
     void onSpecialKeyUp(int key, int x, int y);
+    // The keyboard focus went to another window, which gets the releases
+    // from now on: every held key and button lets go.
+    void onFocusLost();
+    // A held key goes down or lets go; a physical key's release lets go of
+    // every held key it pressed.
+    void holdKey(HeldKey key);
+    void letGo(HeldKey key);
+    void releaseKeyCode(int code);
 
 private:
     // the steps of onMouseButton
     void dragButton(int button, int state, int x, int y);
     void selectButton(int state, int x, int y);
     void lookButton(int state, int x, int y);
+    void releaseButtons();  // input/Mouse.cpp
     // Members of `selection`, beside it, so collecting a pick stays linear in
     // its hits.
     std::unordered_set<SceneObject*> selected;

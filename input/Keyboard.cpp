@@ -3,7 +3,7 @@
 // held. Every character key first stops a running camera flight.
 //
 // Key          Effect
-// Esc          quit (exit status 0); not with CTRL held
+// Esc          quit (exit status 0)
 // space        fly to the selected object (exactly one selected)
 // [  (held)    shrink the selection
 // ]  (held)    grow the selection
@@ -17,7 +17,8 @@
 // 0-9          fly to bookmark 0-9
 // ALT + 0-9    store the camera as bookmark 0-9
 // arrows       fly forward, backward, left, right while held
-// Other character keys only stop a flight.
+// Other character keys only stop a flight. A key held with CTRL is the key
+// itself: CTRL+8 recalls bookmark 8, CTRL+] grows, CTRL+Esc quits.
 #include "input/InputController.h"
 
 #include "menus/RadialMenu.h"
@@ -37,6 +38,26 @@ constexpr unsigned bookmarkMessageLine = 5;
 const char* const demoMenuTitle = "test";
 constexpr float newCubeX = 0.0f, newCubeY = 3.0f, newCubeZ = 0.0f;
 
+// X makes a control code of CTRL with some keys, and several keys share
+// one: 0 (CTRL+2, CTRL+space), 27 (Esc, CTRL+3, CTRL+[), 28 to 31 (CTRL+4
+// to 7, CTRL+\ ] ^ _ /) and 127 (DEL, CTRL+8).
+bool sharedUnderCtrl(unsigned char key) {
+    return key == 0 || (key >= 27 && key <= 31) || key == 127;
+}
+
+// The character of the key the user pressed, for a shared code decided by
+// the key itself. A key the toolkit cannot name counts as no key at all,
+// rather than as a guess that could delete the selection or quit.
+unsigned char keyAsPressed(unsigned char key) {
+    if (!sharedUnderCtrl(key))
+        return key;
+    int modifiers = toolkitModifiers();
+    if (modifiers < 0 || (modifiers & GLUT_ACTIVE_CTRL) == 0)
+        return key;
+    int plain = toolkitKeyWithoutCtrl();
+    return plain >= 0 && plain <= 255 ? static_cast<unsigned char>(plain) : 0;
+}
+
 struct KeyCommand {
     unsigned char key;
     void (*run)(InputController& input, int x, int y);
@@ -45,19 +66,14 @@ struct KeyCommand {
 // The character-key commands, in the order of the key list above.
 // clang-format off
 const KeyCommand keyCommands[] = {
-    {27,
-     [](InputController&, int, int) {
-         // X delivers CTRL+3 and CTRL+[ as 27 too; only the Esc key quits.
-         if ((toolkitModifiers() & GLUT_ACTIVE_CTRL) == 0)
-             toolkitExit(0);
-     }},
+    {27, [](InputController&, int, int) { toolkitExit(0); }},
     {' ',
      [](InputController& input, int, int) {
          if (input.selection.size() == 1)
              input.view->world->flyToObject(input.selection[0], flyToObjectSpeed);
      }},
-    {'[', [](InputController& input, int, int) { input.shrinkHeld = true; }},
-    {']', [](InputController& input, int, int) { input.growHeld = true; }},
+    {'[', [](InputController& input, int, int) { input.holdKey(InputController::heldShrink); }},
+    {']', [](InputController& input, int, int) { input.holdKey(InputController::heldGrow); }},
     {127, [](InputController& input, int, int) { input.deleteRequested = true; }},
     {'e',
      [](InputController& input, int x, int y) {
@@ -91,7 +107,8 @@ const KeyCommand keyCommands[] = {
 // clang-format on
 }  // namespace
 
-void InputController::onKeyDown(unsigned char key, int x, int y) {
+void InputController::onKeyDown(unsigned char typed, int x, int y) {
+    unsigned char key = keyAsPressed(typed);
     World* world = view->world;
     // A command below may start a new flight.
     world->flightActive = false;
@@ -114,33 +131,81 @@ void InputController::onKeyDown(unsigned char key, int x, int y) {
     }
 }
 
-void InputController::onKeyUp(unsigned char key, int, int) {
+// The release is matched to the press by the physical key, since a
+// modifier pressed meanwhile changes the character: `]` held, then CTRL,
+// lets go as CTRL+], code 29.
+void InputController::onKeyUp(unsigned char typed, int, int) {
+    unsigned char key = keyAsPressed(typed);
+    releaseKeyCode(toolkitKeyCode());
     if (key == '[')
-        shrinkHeld = false;
+        letGo(heldShrink);
     else if (key == ']')
-        growHeld = false;
+        letGo(heldGrow);
 }
 
 void InputController::onSpecialKeyDown(int key, int, int) {
     if (!keyboardFlightEnabled)
         return;
     switch (key) {
-    case GLUT_KEY_LEFT: moveSideways = -1; break;
-    case GLUT_KEY_UP: moveForward = 1; break;
-    case GLUT_KEY_RIGHT: moveSideways = 1; break;
-    case GLUT_KEY_DOWN: moveForward = -1; break;
+    case GLUT_KEY_LEFT: holdKey(heldLeft); break;
+    case GLUT_KEY_UP: holdKey(heldUp); break;
+    case GLUT_KEY_RIGHT: holdKey(heldRight); break;
+    case GLUT_KEY_DOWN: holdKey(heldDown); break;
     default: break;
     }
 }
 
 void InputController::onSpecialKeyUp(int key, int, int) {
+    releaseKeyCode(toolkitKeyCode());
     if (!keyboardFlightEnabled)
         return;
     switch (key) {
-    case GLUT_KEY_LEFT:
-    case GLUT_KEY_RIGHT: moveSideways = 0; break;
-    case GLUT_KEY_UP:
-    case GLUT_KEY_DOWN: moveForward = 0; break;
+    case GLUT_KEY_LEFT: letGo(heldLeft); break;
+    case GLUT_KEY_RIGHT: letGo(heldRight); break;
+    case GLUT_KEY_UP: letGo(heldUp); break;
+    case GLUT_KEY_DOWN: letGo(heldDown); break;
     default: break;
     }
+}
+
+// Up and down share one axis, left and right the other: a key of a pair
+// sets its direction, and the release of either stops that axis.
+void InputController::holdKey(HeldKey key) {
+    heldKeyCodes[key] = toolkitKeyCode();
+    switch (key) {
+    case heldUp: moveForward = 1; break;
+    case heldDown: moveForward = -1; break;
+    case heldLeft: moveSideways = -1; break;
+    case heldRight: moveSideways = 1; break;
+    case heldGrow: growHeld = true; break;
+    case heldShrink: shrinkHeld = true; break;
+    default: break;
+    }
+}
+
+void InputController::letGo(HeldKey key) {
+    heldKeyCodes[key] = 0;
+    switch (key) {
+    case heldUp:
+    case heldDown: moveForward = 0; break;
+    case heldLeft:
+    case heldRight: moveSideways = 0; break;
+    case heldGrow: growHeld = false; break;
+    case heldShrink: shrinkHeld = false; break;
+    default: break;
+    }
+}
+
+void InputController::releaseKeyCode(int code) {
+    if (code == 0)
+        return;
+    for (int key = 0; key < heldKeyCount; ++key)
+        if (heldKeyCodes[key] == code)
+            letGo(static_cast<HeldKey>(key));
+}
+
+void InputController::onFocusLost() {
+    for (int key = 0; key < heldKeyCount; ++key)
+        letGo(static_cast<HeldKey>(key));
+    releaseButtons();
 }

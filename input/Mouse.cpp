@@ -137,3 +137,19 @@ void InputController::onMouseMove(int x, int y) {
     }
     view->world->setCursor(x, y, cursorRadius, 0.0f, 0.0f, 0.0f, cursorAlpha, cursorName);
 }
+
+// Lets go of the held buttons as their releases would, but a band is taken
+// back rather than picked: the user never released it over anything.
+void InputController::releaseButtons() {
+    if (dragging) {
+        for (SceneObject* object : selection)
+            setTint(object, selectedTint);
+        dragging = false;
+    }
+    if (bandActive) {
+        bandActive = false;
+        view->world->removeSelectionRect(bandName);
+    }
+    if (lookActive)
+        lookButton(GLUT_UP, lookPressX, lookPressY);
+}

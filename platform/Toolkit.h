@@ -2,9 +2,9 @@
 // system's own code reads or changes, behind plain functions. The bottom
 // floor of the house: it includes nothing of ours.
 //
-// The program links platform/Toolkit.cpp, which asks GLUT, Xlib and the
-// standard library; the tests link a fake of the same functions whose
-// answers they choose (tests/ToolkitFake.h).
+// The program links platform/Toolkit.cpp and platform/Keys.cpp, which ask
+// GLUT, Xlib and the standard library; the tests link a fake of the same
+// functions whose answers they choose (tests/ToolkitFake.h).
 #pragma once
 
 #include <cstdint>
@@ -43,3 +43,20 @@ inline int toolkitToGlRow(int toolkitY) { return toolkitWindowHeight() - toolkit
 inline float toolkitToGlRow(float toolkitY) {
     return static_cast<float>(toolkitWindowHeight()) - toolkitY;
 }
+
+// ---- Keys and focus (platform/Keys.cpp) ----
+// The toolkit hands a key callback only the character X made of the key, and
+// X folds CTRL with some keys into control codes that other keys have too
+// (CTRL+8 is DEL's 127, CTRL+3 is Esc's 27). These answer for the key event
+// being handled from the event itself, with no round trip.
+
+// The physical key of the key event being handled: an X key code, 0 when the
+// toolkit has not said which.
+int toolkitKeyCode();
+// The character that key event gives with CTRL left out, -1 when it gives
+// none or the event is not known.
+int toolkitKeyWithoutCtrl();
+// `callback` runs each time the current window loses the keyboard focus, on
+// the toolkit's thread between its other callbacks: from then on the key
+// releases go to another window.
+void toolkitFocusLostFunc(void (*callback)());

@@ -55,3 +55,7 @@ void toolkitExit(int status) {
     fake().exitRequested = true;
     fake().exitStatus = status;
 }
+
+int toolkitKeyCode() { return fake().keyCode; }
+int toolkitKeyWithoutCtrl() { return fake().keyWithoutCtrl; }
+void toolkitFocusLostFunc(void (*callback)()) { fake().focusLost = callback; }

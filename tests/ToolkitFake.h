@@ -25,6 +25,10 @@ struct ToolkitFake {
     int resizeCount = 0;
     int resizeWidth = 0, resizeHeight = 0;  // last size asked for, pixels
     int limitWidth = 0, limitHeight = 0;    // largest size hinted, 0 before any
+    // the key event being handled
+    int keyCode = 0;                // its physical key, 0 unknown
+    int keyWithoutCtrl = -1;        // its character with CTRL left out, -1 unknown
+    void (*focusLost)() = nullptr;  // the callback registered for focus loss
 };
 
 // The record every toolkit function answers from. A test points it at its

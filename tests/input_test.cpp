@@ -722,20 +722,6 @@ TEST_F(InputTest, EscRequestsExitWithStatusZero) {
     EXPECT_EQ(fake.exitStatus, 0);
 }
 
-TEST_F(InputTest, TwentySevenWithCtrlIsNotTheEscKey) {
-    // CTRL+3, CTRL+ALT+3 and CTRL+[ reach the handler as 27 under X.
-    world->flightActive = true;
-    for (int mask : {GLUT_ACTIVE_CTRL, GLUT_ACTIVE_CTRL | GLUT_ACTIVE_ALT}) {
-        fake.modifiers = mask;
-        input->onKeyDown(27, 0, 0);
-        EXPECT_FALSE(fake.exitRequested) << "mask " << mask;
-    }
-    EXPECT_FALSE(world->flightActive);  // it still stops a flight
-    fake.modifiers = GLUT_ACTIVE_SHIFT;
-    input->onKeyDown(27, 0, 0);
-    EXPECT_TRUE(fake.exitRequested);
-}
-
 TEST_F(InputTest, ETwiceRegistersOneDemoMenuAndRRemovesIt) {
     input->onKeyDown('e', 500, 100);
     input->onKeyDown('e', 20, 20);

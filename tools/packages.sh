@@ -1,14 +1,11 @@
-# Debian packages the project needs, and a helper that installs the missing
-# ones. Sourced by tools/start.sh and tools/test.sh.
+# Debian packages the project needs, and helpers that install the missing
+# ones. Sourced by tools/start.sh and tools/test.sh. The build dependencies,
+# the tests' own among them, are debian/control's Build-Depends, the one
+# list; here is only what the tests use beyond a build.
 
-# The build: the compiler, CMake, the GL, GLU and freeglut headers, Mesa's
-# drivers, and rsvg-convert for the icon.
-buildPackages="g++ make cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri libx11-dev librsvg2-bin"
-# The tests and the soak: GoogleTest; the X session (Xvfb, openbox, xdpyinfo
-# and xprop) and the input and window tools; and the package test's tools:
-# dpkg-shlibdeps and file for the dependency scan, dpkg-parsechangelog,
-# lintian, desktop-file-validate and appstreamcli.
-testPackages="libgtest-dev xvfb openbox x11-utils xdotool wmctrl dpkg-dev file lintian desktop-file-utils appstream"
+# The package tests' tools: dpkg-buildpackage, lintian, file for the icons,
+# desktop-file-validate, appstreamcli, and ImageMagick to read the screen.
+testPackages="dpkg-dev lintian file desktop-file-utils appstream imagemagick"
 
 # installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
 installMissing() {
@@ -24,6 +21,27 @@ installMissing() {
     else
         echo "Some packages are missing. Install them with:"
         echo "  sudo apt-get install -y$missing"
+        return 1
+    fi
+}
+
+# installBuildDependencies [PROFILE]: debian/control's Build-Depends and the
+# compiler, as apt-get build-dep reads them from the repository's folder;
+# the nocheck profile leaves out what only the tests need. Run from the
+# repository's top folder.
+installBuildDependencies() {
+    local profile=""
+    [ $# -gt 0 ] && profile="-P $1"
+    if command -v dpkg-checkbuilddeps >/dev/null && command -v g++ >/dev/null &&
+        dpkg-checkbuilddeps $profile debian/control; then
+        return 0
+    fi
+    if [ "$(id -u)" -eq 0 ]; then
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq $profile "$PWD"
+    else
+        echo "Some build dependencies are missing. Install them with:"
+        echo "  sudo apt-get build-dep -y ${profile:+$profile }$PWD"
         return 1
     fi
 }

@@ -5,12 +5,13 @@
 
 #include "objects/Bounds.h"
 #include "objects/SceneObject.h"
+#include "platform/Output.h"
 #include "platform/Toolkit.h"
 
 #include <GL/glu.h>
 
 #include <cstdlib>
-#include <iostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,11 +85,10 @@ GLint World::drawObjectsForPick(const Frustum& region, std::vector<GLuint>& reco
 }
 
 void World::reportHits(GLint hits) const {
-    // Flushed, so a pipe or a log file sees each pick as it happens.
-    if (pickRubberBand)
-        std::cout << "---selecting multiple objects, " << hits << " hits total\n" << std::flush;
-    else
-        std::cout << "---selecting one object, " << hits << " hits total\n" << std::flush;
+    // Each pick goes out as it happens, and the frame never waits for the reader.
+    const char* kind = pickRubberBand ? "multiple objects" : "one object";
+    standardOutputLine(std::string("---selecting ") + kind + ", " + std::to_string(hits) +
+                       " hits total\n");
 }
 
 // A band takes every hit in buffer order, which is the drawing order; a

@@ -1,6 +1,8 @@
 // Raw texture loader: reads one headerless RGB file into a mipmapped texture.
 #include "world/RawTexture.h"
 
+#include "platform/Output.h"
+
 #include <GL/glu.h>
 
 #include <cerrno>
@@ -57,7 +59,7 @@ void reportLength(const std::string& path, std::size_t got, off_t fileSize, std:
 GLuint loadRawTexture(const std::string& path, int width, int height) {
     int fd = openRegularFile(path);
     if (fd < 0) {
-        std::cout << "failed to open " << path << std::endl;
+        standardOutputLine("failed to open " + path + "\n");
         return 0;
     }
     if (width <= 0 || height <= 0) {

@@ -308,6 +308,16 @@ XWindowId XScreen::cover() {
     return window;
 }
 
+XWindowId XScreen::otherWindow(int x, int y, int w, int h) {
+    Window window =
+        XCreateSimpleWindow(display, root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            0, 0, WhitePixel(display, DefaultScreen(display)));
+    XStoreName(display, window, "e2e other window");
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
 void XScreen::uncover(XWindowId cover) {
     XDestroyWindow(display, cover);
     XSync(display, False);
@@ -330,6 +340,22 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
     if (descriptors.stdoutToPipe && pipe2(pipeEnds, O_CLOEXEC) != 0) {
         error = "cannot create the output pipe";
         return false;
+    }
+    // Filled through a non-blocking write end of the test's own, opened
+    // apart from the one the program gets, so the program's stays blocking.
+    if (descriptors.stdoutToPipe && descriptors.pipeFull) {
+        std::string own = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
+        int filler = open(own.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (filler < 0) {
+            error = "cannot open the output pipe to fill it";
+            return false;
+        }
+        const std::string block(4096, 'x');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        while (write(filler, "x", 1) > 0) {
+        }
+        close(filler);
     }
     pid = fork();
     if (pid < 0) {

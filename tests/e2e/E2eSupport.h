@@ -82,12 +82,16 @@ public:
     // A window of our own over the whole screen, above everything, or 0.
     XWindowId cover();
     void uncover(XWindowId cover);
+    // An ordinary window of another client, which the window manager
+    // manages and can give the focus to; uncover() takes it away.
+    XWindowId otherWindow(int x, int y, int w, int h);
 };
 
 // How the program's standard descriptors are laid out at its start.
 struct Descriptors {
     std::vector<int> closed;    // these of 0, 1, 2 are closed
     bool stdoutToPipe = false;  // standard output into a pipe the test reads
+    bool pipeFull = false;      // and that pipe already full when the program starts
 };
 
 // The program under test, started in a working folder with its standard

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -323,6 +324,20 @@ public:
                 return before >= 0 && share < quietCpuShare;
             },
             quietDeadline, 0);
+    }
+
+    // Waits until two pictures in a row, some ticks apart, agree outside the
+    // text: nothing on the screen moves any more.
+    bool waitStill(Screenshot& still, double deadline = reactionDeadline) {
+        Screenshot previous = shot();
+        return waitUntil(
+            [&] {
+                still = shot();
+                bool same = differingShare(previous, still, changingRegions(), 8) < 0.0005;
+                previous = still;
+                return same;
+            },
+            deadline, 0.05);
     }
 
     // Waits until the picture matches `reference` again outside the text.
@@ -860,6 +875,133 @@ public:
         EXPECT_TRUE(turned(after)) << "the view did not turn";
     }
 
+    // ---- keys as the user pressed them ----
+
+    // X hands CTRL+8 over as 127, the code of DEL: with a selection it must
+    // still be bookmark 8's recall, as 8 alone is, and delete nothing.
+    void ctrlDigitRecallsAndDeletesNothing() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        std::vector<bool> mask1000 = lineMask(shot(), countRow());
+        int line5 = messageRow(5);
+        ASSERT_EQ(lineRightEdge(shot(), line5), -1) << "message line 5 is not empty";
+
+        xdo({"key", "ctrl+8"});
+        bool recalled =
+            waitUntil([&] { return lineRightEdge(shot(), line5) > 0; }, reactionDeadline);
+        // A pointer move drawn after the key: the ticks that would delete have run.
+        ASSERT_NO_FATAL_FAILURE(moveAndWaitDisc(parkX - 200, parkY - 100));
+        Screenshot after = shot();
+        save(after, "ctrl-8");
+        EXPECT_TRUE(recalled) << "CTRL+8 wrote no message on line 5";
+        EXPECT_EQ(lineMask(after, countRow()), mask1000) << "CTRL+8 changed the object count";
+        EXPECT_TRUE(isReddish(meanOf(after, innerPatch(box(100)))))
+            << "square 100 is no longer shown selected";
+    }
+
+    // CTRL+ALT+3 reaches the program as 27, the code of Esc: it is still a
+    // recall of what ALT+3 stored.
+    void ctrlAltDigitRecallsWhatAltStored() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        int line5 = messageRow(5);
+        xdo({"key", "alt+3"});
+        ASSERT_TRUE(waitUntil([&] { return lineRightEdge(shot(), line5) > 0; }, reactionDeadline))
+            << "ALT+3 wrote no message";
+        Screenshot stored = shot();
+        std::vector<PixelRect> changing = changingRegions();
+        xdo({"keydown", "Up"});
+        double moved = 0;
+        bool changed =
+            waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
+                      reactionDeadline);
+        xdo({"keyup", "Up"});
+        ASSERT_TRUE(changed) << "holding Up changed only " << 100 * moved << " % of the picture";
+
+        xdo({"key", "ctrl+alt+3"});
+        double left = 1;
+        bool back =
+            waitUntil([&] { return (left = differingShare(stored, shot(), changing, 24)) < 0.001; },
+                      flightDeadline, 0.1);
+        save(shot(), "ctrl-alt-3");
+        EXPECT_TRUE(back) << "after CTRL+ALT+3 " << 100 * left
+                          << " % of the picture differs from the stored view";
+        EXPECT_TRUE(program.running()) << "CTRL+ALT+3 ended the program";
+    }
+
+    void ctrlDeleteDeletesTheSelection() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        int right1000 = lineRightEdge(shot(), countRow());
+        ASSERT_GT(right1000, 20) << "no object count line";
+        xdo({"key", "ctrl+Delete"});
+        int right999 = right1000;
+        bool narrower = waitUntil(
+            [&] { return (right999 = lineRightEdge(shot(), countRow())) < right1000 - 4; },
+            reactionDeadline);
+        EXPECT_TRUE(narrower) << "the count line kept its width " << right1000
+                              << " after CTRL+Delete";
+    }
+
+    void ctrlEscQuitsAsEscDoes() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        xdo({"key", "ctrl+Escape"});
+        int status = 0;
+        ASSERT_TRUE(program.waitExit(reactionDeadline, status))
+            << "CTRL+Esc did not end the program";
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+    }
+
+    // ] held, then CTRL: its release arrives as CTRL+], code 29, and must
+    // still let go of the grow key.
+    void heldGrowKeyLetsGoUnderCtrl() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        double cx = 0, cy = 0;
+        long n0 = 0, n = 0;
+        ASSERT_TRUE(reddishCentroid(shot(), cx, cy, n0));
+        xdo({"keydown", "bracketright"});
+        bool grew = waitUntil([&] { return reddishCentroid(shot(), cx, cy, n) && n > 2 * n0; },
+                              reactionDeadline);
+        xdo({"keydown", "ctrl"});
+        xdo({"keyup", "bracketright"});
+        xdo({"keyup", "ctrl"});
+        ASSERT_TRUE(grew) << "holding ] did not grow the selection: " << n0 << " -> " << n;
+        Screenshot still;
+        bool stopped = waitStill(still);
+        save(still, "grow-let-go");
+        long n1 = 0;
+        reddishCentroid(still, cx, cy, n1);
+        EXPECT_TRUE(stopped) << "the selection kept growing after ] was released under CTRL";
+        EXPECT_LT(n1, long(width) * height / 4)
+            << "the selection grew to " << n1 << " pixels after ] was released under CTRL";
+    }
+
+    // Down held while the focus moves to another window, and released
+    // there: the program never sees the release, and must stop all the same.
+    void heldArrowLetsGoWhenTheFocusMoves() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        Screenshot before = shot();
+        xdo({"keydown", "Down"});
+        double moved = 0;
+        bool changed = waitUntil(
+            [&] { return (moved = differingShare(before, shot(), changingRegions(), 24)) > 0.02; },
+            reactionDeadline);
+        XWindowId other = screen.otherWindow(width - 260, 60, 200, 150);
+        xdo({"windowactivate", "--sync", std::to_string(other)});
+        xdo({"keyup", "Down"});
+        screen.uncover(other);
+        xdo({"windowactivate", "--sync", std::to_string(window)});
+        ASSERT_TRUE(changed) << "holding Down changed only " << 100 * moved << " % of the picture";
+        Screenshot still;
+        bool stopped = waitStill(still);
+        save(still, "focus-let-go");
+        EXPECT_TRUE(stopped) << "the camera kept flying after Down was released in another window";
+    }
+
     // ---- hostile surroundings ----
 
     // With any of the standard descriptors closed, the program's lines (a
@@ -993,6 +1135,54 @@ public:
             << "full screen again, " << 100 * left << " % of the picture differs from the start";
         escExitsZero();
     }
+
+    // A reader that never reads: the pipe is full before the program starts.
+    // The picks' lines wait in the program, the frames go on, and Esc still
+    // ends it with status 0, saying on standard error what was dropped.
+    void fullUnreadOutputNeverStopsTheFrame() {
+        Descriptors descriptors;
+        descriptors.stdoutToPipe = true;
+        descriptors.pipeFull = true;
+        ASSERT_NO_FATAL_FAILURE(launch(VARNHOLT_TEXTURE_DIR, descriptors));
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        ASSERT_NO_FATAL_FAILURE(clickSquare(101));
+        ASSERT_NO_FATAL_FAILURE(escExitsZero());
+        EXPECT_NE(program.errorOutput().find("standard output fell behind; 2 lines dropped\n"),
+                  std::string::npos)
+            << "stderr: " << program.errorOutput();
+    }
+
+    // A reader that takes its time gets every line, in order.
+    void slowReaderGetsEveryLineInOrder() {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        Descriptors descriptors;
+        descriptors.stdoutToPipe = true;
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path, descriptors));
+        for (const char* name : {"doc.raw", "posX.raw", "posY.raw", "posZ.raw", "negX.raw",
+                                 "negY.raw", "negZ.raw", "ground.raw"}) {
+            sleepSeconds(0.2);  // the reader's own pace
+            EXPECT_EQ(program.readPipeLine(reactionDeadline),
+                      std::string("failed to open ") + name + "\n");
+        }
+        ASSERT_NO_FATAL_FAILURE(escExitsZero());
+        EXPECT_EQ(program.readPipeLine(reactionDeadline), "") << "a line after the last one";
+    }
+
+    // Killed by SIGSEGV, the program leaves one line naming it and dies by
+    // it, so whoever waits for it sees the signal.
+    void fatalSignalLeavesALineAndDiesByIt() {
+        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
+        ASSERT_EQ(::kill(program.pid, SIGSEGV), 0);
+        int status = 0;
+        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "SIGSEGV did not end it";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
+            << "wait status " << status << "; stderr: " << program.errorOutput();
+        std::string errors = program.errorOutput();
+        EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
+    }
 };
 
 TEST_P(EndToEnd, Scenario) { (this->*GetParam().run)(); }
@@ -1017,6 +1207,15 @@ const Scenario scenarios[] = {
     {"FifoTextureIsReportedAndDoesNotBlockStartUp", &EndToEnd::fifoTextureDoesNotBlockStartUp},
     {"MinimisedOrCoveredWindowDrawsNothingUntilShown", &EndToEnd::unseenWindowDrawsNothing},
     {"HugeWindowIsHeldToADrawableSize", &EndToEnd::hugeWindowIsHeldToADrawableSize},
+    {"CtrlDigitRecallsAndDeletesNothing", &EndToEnd::ctrlDigitRecallsAndDeletesNothing},
+    {"CtrlAltDigitRecallsWhatAltStored", &EndToEnd::ctrlAltDigitRecallsWhatAltStored},
+    {"CtrlDeleteDeletesTheSelection", &EndToEnd::ctrlDeleteDeletesTheSelection},
+    {"CtrlEscQuitsAsEscDoes", &EndToEnd::ctrlEscQuitsAsEscDoes},
+    {"HeldGrowKeyLetsGoUnderCtrl", &EndToEnd::heldGrowKeyLetsGoUnderCtrl},
+    {"HeldArrowLetsGoWhenTheFocusMoves", &EndToEnd::heldArrowLetsGoWhenTheFocusMoves},
+    {"FullUnreadOutputNeverStopsTheFrame", &EndToEnd::fullUnreadOutputNeverStopsTheFrame},
+    {"SlowReaderGetsEveryLineInOrder", &EndToEnd::slowReaderGetsEveryLineInOrder},
+    {"FatalSignalLeavesALineAndDiesByIt", &EndToEnd::fatalSignalLeavesALineAndDiesByIt},
 };
 // clang-format on
 

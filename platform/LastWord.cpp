@@ -1,0 +1,104 @@
+// The handlers run where the process may be broken, inside a signal or with
+// the heap exhausted: they only write prepared text with write(2), allocate
+// nothing, and then die of the same cause.
+#include "platform/LastWord.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace {
+
+struct FatalSignal {
+    int number;
+    const char* line;
+};
+
+const FatalSignal fatalSignals[] = {
+    {SIGSEGV, "varnholt-world: fatal signal SIGSEGV (invalid memory access)\n"},
+    {SIGBUS, "varnholt-world: fatal signal SIGBUS (bus error)\n"},
+    {SIGFPE, "varnholt-world: fatal signal SIGFPE (arithmetic error)\n"},
+    {SIGILL, "varnholt-world: fatal signal SIGILL (illegal instruction)\n"},
+    {SIGABRT, "varnholt-world: fatal signal SIGABRT (aborted)\n"},
+};
+
+// Room to run the handler when the fault is the stack running out.
+constexpr std::size_t handlerStackSize = 64 * 1024;
+alignas(16) char handlerStack[handlerStackSize];
+
+void writeError(const char* text) {
+    std::size_t length = std::strlen(text);
+    while (length > 0) {
+        ssize_t written = write(STDERR_FILENO, text, length);
+        if (written > 0) {
+            text += written;
+            length -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+void onFatalSignal(int number) {
+    int savedErrno = errno;
+    for (const FatalSignal& fatal : fatalSignals)
+        if (fatal.number == number)
+            writeError(fatal.line);
+    errno = savedErrno;
+    // The handler was reset to the default on entry and the signal is not
+    // blocked in it, so this ends the process by the same signal; a fault
+    // would also recur on return.
+    raise(number);
+}
+
+// The exception is rethrown only to learn its type and text: our own code
+// throws nothing, but the driver and the standard library do.
+[[noreturn]] void onTerminate() {
+    const char* what = nullptr;
+    bool outOfMemory = false;
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        } catch (const std::exception& exception) {
+            what = exception.what();
+        } catch (...) {
+        }
+    }
+    if (outOfMemory) {
+        writeError("varnholt-world: out of memory\n");
+    } else if (what) {
+        writeError("varnholt-world: ");
+        writeError(what);
+        writeError("\n");
+    } else {
+        writeError("varnholt-world: terminated\n");
+    }
+    // One line: the abort that follows is announced already.
+    signal(SIGABRT, SIG_DFL);
+    std::abort();
+}
+
+}  // namespace
+
+void installLastWord() {
+    stack_t stack{};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = handlerStackSize;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    for (const FatalSignal& fatal : fatalSignals)
+        sigaction(fatal.number, &action, nullptr);
+    std::set_terminate(onTerminate);
+}
