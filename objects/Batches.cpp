@@ -51,16 +51,14 @@ const void* field(const std::vector<Vertex>& buffer, std::size_t offset) {
 
 void ObjectBatches::addMarker(const SceneObject& o) {
     const std::size_t first = markerCount * markerVerticesPerObject;
-    MarkerVertex* out = reserve(markerVertices, first + markerVerticesPerObject) + first;
-    for (const MarkerCorner& c : markerShape().corners) {
-        *out++ = {o.x + o.size * c.x,
-                  SceneObject::markerHeight,
-                  o.z + o.size * c.z,
-                  0.0f,
-                  0.0f,
-                  0.0f,
-                  c.alpha};
-    }
+    const std::size_t end = first + markerVerticesPerObject;
+    const MarkerShape& shape = markerShape();
+    for (std::size_t v = markerColours.size(); v < end; ++v)
+        markerColours.push_back(
+            {0.0f, 0.0f, 0.0f, shape.corners[v % markerVerticesPerObject].alpha});
+    MarkerVertex* out = reserve(markerVertices, end) + first;
+    for (const MarkerCorner& c : shape.corners)
+        *out++ = {o.x + o.size * c.x, SceneObject::markerHeight, o.z + o.size * c.z};
     ++markerCount;
 }
 
@@ -72,8 +70,8 @@ void ObjectBatches::drawMarkers() {
         glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(3, GL_FLOAT, sizeof(MarkerVertex),
                         field(markerVertices, offsetof(MarkerVertex, x)));
-        glColorPointer(4, GL_FLOAT, sizeof(MarkerVertex),
-                       field(markerVertices, offsetof(MarkerVertex, red)));
+        glColorPointer(4, GL_FLOAT, sizeof(MarkerColour),
+                       field(markerColours, offsetof(MarkerColour, red)));
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(markerCount * markerVerticesPerObject));
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);

@@ -15,9 +15,12 @@
 
 class SceneObject;
 
-// One vertex of a batched marker: its place, and its colour, black at some alpha.
+// One vertex of a batched marker, and its colour: black at some alpha, the
+// same pattern for every marker, so written once, when the buffer grows.
 struct MarkerVertex {
     float x, y, z;
+};
+struct MarkerColour {
     float red, green, blue, alpha;
 };
 
@@ -31,6 +34,7 @@ struct SquareVertex {
 class ObjectBatches {
 public:
     std::vector<MarkerVertex> markerVertices;  // twelve per marker
+    std::vector<MarkerColour> markerColours;   // one per marker vertex
     std::size_t markerCount = 0;               // gathered since the last drawMarkers()
     std::vector<SquareVertex> squareVertices;  // four per square
     std::size_t squareCount = 0;               // gathered since the last drawSquares()

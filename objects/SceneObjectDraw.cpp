@@ -142,17 +142,21 @@ void drawGridDisc(const double centre[3], double radius, int spacing, const doub
         gridPoints[used++] = {ax, 0.0f, az};
         gridPoints[used++] = {bx, 0.0f, bz};
     });
+    // Nothing to draw, nothing to switch: a grown drag seen through a
+    // click's narrow region leaves most discs without a line, and a light
+    // switched for nothing costs the driver a state change. The colour it
+    // would have set is set again by the body drawn next.
+    if (used == 0)
+        return;
     // clang-format off
     glPushMatrix();
         glColor4d(colour[0], colour[1], colour[2], colour[3]);
         glTranslated(centre[0], centre[1], centre[2]);
         glDisable(GL_LIGHTING);
-        if (used > 0) {
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, sizeof(LinePoint), &gridPoints[0].x);
-            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(used));
-            glDisableClientState(GL_VERTEX_ARRAY);
-        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(LinePoint), &gridPoints[0].x);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(used));
+        glDisableClientState(GL_VERTEX_ARRAY);
         glEnable(GL_LIGHTING);
     glPopMatrix();
     // clang-format on
