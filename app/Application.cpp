@@ -32,7 +32,12 @@ void reshapeCallback(int width, int height) {
     theApplication->reshape(width, height);
 }
 void windowStatusCallback(int status) { theApplication->onWindowStatus(status); }
-void timerCallback(int) { theApplication->onTimer(); }
+// The desktop's word on the window is read once a tick: the timer runs
+// whether frames are drawn or not, so a window seen again resumes within one.
+void timerCallback(int) {
+    theApplication->onDesktopSight(toolkitOutOfSight());
+    theApplication->onTimer();
+}
 void mouseCallback(int button, int state, int x, int y) {
     theInputController->onMouseButton(button, state, x, y);
 }
@@ -78,15 +83,17 @@ void Application::run() {
     nearPlane = 1.0;
     farPlane = 100000.0;
     fieldOfView = 45.0;
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowPosition(windowX, windowY);
-    glutInitWindowSize(screenWidth, screenHeight);
-    glutCreateWindow("Varnholt World");
+    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
+    // Asked at once, while the window manager takes the new window over:
+    // asked once the world is built, fluxbox has framed the screen-sized
+    // window and keeps the frame's title bar (now and then it does even so;
+    // the watch below has it lay the window out again).
+    toolkitFullScreen();
     // The name the desktop entry gives as its StartupWMClass.
     toolkitSetWindowClass("varnholt-world", "varnholt-world");
+    toolkitWatchSight();
     startUp();
     world->loadTextures();
-    glutFullScreen();
     timerInterval = 16;
     glutTimerFunc(timerInterval, timerCallback, 0);
     lastFpsClock = toolkitClockMs();
@@ -197,18 +204,31 @@ bool Application::windowFitsNow() {
     return false;
 }
 
-bool Application::drawsFrames() const { return windowShown && !windowOversized; }
+bool Application::drawsFrames() const { return windowSeen && !windowOversized; }
 
-// Frames run back to back only while someone can see them: a hidden or
-// covered window gives up the idle loop, so the process sleeps between ticks,
-// and the frame-rate figure leaves out the time it was away.
 void Application::onWindowStatus(int status) {
-    bool shown = status != GLUT_HIDDEN && status != GLUT_FULLY_COVERED;
-    if (shown == windowShown)
+    windowShown = status != GLUT_HIDDEN && status != GLUT_FULLY_COVERED;
+    followSight();
+}
+
+// Some window managers hide a window without a word GLUT passes on: mutter
+// keeps a minimised window mapped, i3 unmaps the frames of a desktop that is
+// not shown.
+void Application::onDesktopSight(bool outOfSight) {
+    windowOutOfSight = outOfSight;
+    followSight();
+}
+
+// Frames run back to back only while someone can see them: a window nobody
+// can see gives up the idle loop, so the process sleeps between ticks, and
+// the frame-rate figure leaves out the time it was away.
+void Application::followSight() {
+    bool seen = windowShown && !windowOutOfSight;
+    if (seen == windowSeen)
         return;
-    windowShown = shown;
+    windowSeen = seen;
     std::int64_t now = toolkitClockMs();
-    if (!shown) {
+    if (!seen) {
         hiddenSinceMs = now;
         glutIdleFunc(nullptr);
         return;

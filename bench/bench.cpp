@@ -275,10 +275,7 @@ Application* startApplication(int& argc, char** argv) {
     app->screenWidth = toolkitScreenWidth();
     app->screenHeight = toolkitScreenHeight();
     app->aspect = static_cast<double>(app->screenWidth) / app->screenHeight;
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(app->screenWidth, app->screenHeight);
-    glutCreateWindow("Varnholt World");
+    toolkitOpenWindow("Varnholt World", 0, 0, app->screenWidth, app->screenHeight);
     app->startUp();
     double startUpMs = millisecondsSince(startUp);
     auto textureStart = Clock::now();

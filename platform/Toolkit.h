@@ -44,6 +44,28 @@ inline float toolkitToGlRow(float toolkitY) {
     return static_cast<float>(toolkitWindowHeight()) - toolkitY;
 }
 
+// ---- the window and what the desktop shows of it ----
+// The program, the benchmark and the test windows open their window here, so
+// all draw into the same kind of frame buffer: double-buffered RGBA with
+// alpha and depth, at (x, y) with the size given. The new window is current.
+// In platform/Window.cpp, which the tests' fake links as well.
+void toolkitOpenWindow(const char* title, int x, int y, int width, int height);
+// Takes the current window to full screen as the desktop can: through the
+// window manager where one offers full screen, and with none, by placing it
+// over the whole screen at (0, 0). Note: ask before the window manager has
+// framed the window, as some keep a frame made for a window of the screen's
+// size when asked later.
+void toolkitFullScreen();
+// Starts reading the window manager's word on the current window: minimised
+// (WM_STATE Iconic), hidden (_NET_WM_STATE_HIDDEN), or on a desktop that is
+// not shown (a frame above it unmapped), none of which GLUT reports. While it
+// reads, a full screen that the window's frame cuts off is laid out again.
+void toolkitWatchSight();
+// Whether that word is that nobody can see the window, from the events that
+// came in since the last call. Never waits; asks the X server only when an
+// event says something changed.
+bool toolkitOutOfSight();
+
 // ---- Keys and focus (platform/Keys.cpp) ----
 // The toolkit hands a key callback only the character X made of the key, and
 // X folds CTRL with some keys into control codes that other keys have too

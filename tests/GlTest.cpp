@@ -298,10 +298,7 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(testWindowWidth, testWindowHeight);
-    glutCreateWindow("Varnholt World tests");
+    toolkitOpenWindow("Varnholt World tests", 0, 0, testWindowWidth, testWindowHeight);
     glutDisplayFunc(noDisplay);
     glutReshapeFunc(noReshape);
     for (int i = 0; i < 5; ++i)

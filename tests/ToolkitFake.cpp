@@ -56,6 +56,12 @@ void toolkitExit(int status) {
     fake().exitStatus = status;
 }
 
+void toolkitFullScreen() { fake().fullScreenCount++; }
+
+void toolkitWatchSight() {}
+
+bool toolkitOutOfSight() { return fake().outOfSight; }
+
 int toolkitKeyCode() { return fake().keyCode; }
 int toolkitKeyWithoutCtrl() { return fake().keyWithoutCtrl; }
 void toolkitFocusLostFunc(void (*callback)()) { fake().focusLost = callback; }

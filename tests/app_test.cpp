@@ -199,6 +199,20 @@ TEST_F(ApplicationTest, HiddenOrCoveredWindowDrawsNoFramesAndTheRateLeavesThatTi
     EXPECT_FLOAT_EQ(app.framesPerSecond, 100.0f);  // 50 frames in the half second shown
 }
 
+// The window manager's word that nobody can see the window (minimised but
+// mapped, or on a desktop not shown) stops the frames as the toolkit's
+// does; they resume only once neither says so.
+TEST_F(ApplicationTest, OutOfSightByTheDesktopsWordDrawsNoFramesUntilBothSeeIt) {
+    app.onWindowStatus(GLUT_FULLY_RETAINED);
+    app.onDesktopSight(true);
+    EXPECT_FALSE(app.drawsFrames());
+    app.onWindowStatus(GLUT_HIDDEN);
+    app.onDesktopSight(false);
+    EXPECT_FALSE(app.drawsFrames());
+    app.onWindowStatus(GLUT_FULLY_RETAINED);
+    EXPECT_TRUE(app.drawsFrames());
+}
+
 // The driver sizes its buffers from the window, so a window beyond the
 // largest viewport is asked back to the largest size and draws nothing until
 // that size arrives.

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The GL driver's long-lived allocations are not ours; see GlTest.cpp.
@@ -94,6 +96,77 @@ TEST(ToolkitLimitWindowSize, TheWindowManagerHoldsAResizeToIt) {
     EXPECT_LE(tallest, limitHeight);
 }
 
+// The window manager's word that nobody can see the window, as mutter and
+// i3 give it, which GLUT does not pass on: set here on the real window and
+// its frame by the test's own connection, as a window manager sets it, and
+// read back through the watch the program starts.
+TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
+    Display* display = XOpenDisplay(DisplayString(glXGetCurrentDisplay()));
+    ASSERT_NE(display, nullptr);
+    Window window = glXGetCurrentDrawable();
+    toolkitWatchSight();
+    auto sightIs = [](bool outOfSight) {
+        return pumpUntil([&] { return toolkitOutOfSight() == outOfSight; });
+    };
+    ASSERT_TRUE(sightIs(false));
+
+    Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    auto setWmState = [&](long state) {
+        long value[2] = {state, 0};  // state, icon window
+        XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(value), 2);
+        XFlush(display);
+    };
+    auto setNetWmState = [&](std::vector<Atom> atoms) {
+        std::vector<long> values(atoms.begin(), atoms.end());
+        XChangeProperty(display, window, netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(values.data()),
+                        static_cast<int>(values.size()));
+        XFlush(display);
+    };
+    // clang-format off
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool outOfSight;
+    } steps[] = {
+        {"minimised: WM_STATE Iconic", [&] { setWmState(3); }, true},
+        {"restored: WM_STATE Normal", [&] { setWmState(1); }, false},
+        {"hidden among other states", [&] { setNetWmState({above, hidden}); }, true},
+        {"other states only", [&] { setNetWmState({above}); }, false},
+        {"minimised and hidden", [&] { setWmState(3); setNetWmState({hidden}); }, true},
+        {"hidden only", [&] { setWmState(1); }, true},
+        {"neither", [&] { setNetWmState({}); }, false},
+    };
+    // clang-format on
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_TRUE(sightIs(step.outOfSight));
+    }
+
+    // A window inside the one the window manager framed: unmapping that one
+    // leaves it mapped but not viewable, as a desktop not shown leaves a
+    // window whose frame it unmaps.
+    int topWindow = glutGetWindow();
+    int inner = glutCreateSubWindow(topWindow, 0, 0, 10, 10);
+    glutDisplayFunc(noDisplay);
+    toolkitWatchSight();
+    EXPECT_TRUE(sightIs(false));
+    XUnmapWindow(display, window);
+    XFlush(display);
+    EXPECT_TRUE(sightIs(true)) << "ancestor unmapped";
+    XMapWindow(display, window);
+    XFlush(display);
+    EXPECT_TRUE(sightIs(false)) << "ancestor mapped again";
+    glutDestroyWindow(inner);
+    glutSetWindow(topWindow);
+    XCloseDisplay(display);
+}
+
 TEST(ToolkitClock, NeverRunsBackwards) {
     std::int64_t previous = toolkitClockMs();
     for (int i = 0; i < 1000; ++i) {
@@ -110,10 +183,7 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(windowWidth, windowHeight);
-    glutCreateWindow("Varnholt World platform tests");
+    toolkitOpenWindow("Varnholt World platform tests", 0, 0, windowWidth, windowHeight);
     glutDisplayFunc(noDisplay);
     for (int i = 0; i < 5; ++i)
         glutMainLoopEvent();

@@ -6,6 +6,10 @@
 # The package tests' tools: dpkg-buildpackage, lintian, file for the icons,
 # desktop-file-validate, appstreamcli, and ImageMagick to read the screen.
 testPackages="dpkg-dev lintian file desktop-file-utils appstream imagemagick"
+# The desktop matrix (tests/desktop): the desktops tools/x-session.sh
+# starts, with D-Bus for mutter, metacity and xfwm4. Its XTest headers are a
+# build dependency.
+desktopPackages="dbus-daemon dbus-x11 picom xcompmgr xfwm4 mutter metacity i3-wm fluxbox icewm weston xwayland"
 
 # installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
 installMissing() {

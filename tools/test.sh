@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 installBuildDependencies
-installMissing $testPackages
+installMissing $testPackages $desktopPackages
 
 jobs=$(nproc)
 cmake --preset tests

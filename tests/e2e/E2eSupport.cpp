@@ -221,9 +221,9 @@ XScreen::~XScreen() {
         XCloseDisplay(display);
 }
 
-Screenshot XScreen::grab() {
+Screenshot XScreen::grab(XWindowId window) {
     Screenshot shot;
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width),
+    XImage* image = XGetImage(display, window ? window : root, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)
         return shot;

@@ -70,7 +70,9 @@ public:
     bool open(std::string& error);
     ~XScreen();
 
-    Screenshot grab();
+    // The screen's picture; or one window's, where the root window has none
+    // (XWayland draws no root window).
+    Screenshot grab(XWindowId window = 0);
     // Absolute position and size of a window; false when it is gone.
     bool windowGeometry(XWindowId window, int& x, int& y, int& w, int& h);
     // Asks the window manager to put a window in or out of full screen.

@@ -1,0 +1,433 @@
+// The desktop matrix: the real program under each desktop people use, each
+// on an X server of its own (tools/x-session.sh), in one scenario: the window
+// covers the screen, undecorated; a click on an object prints its pick line
+// and selects the object under the pointer; minimised, or on a desktop not
+// shown, the program goes quiet and comes back; Esc ends it with status 0.
+//
+// The pointer moves and clicks go through XTest from this program: xdotool
+// moves the pointer by warping it, which crashes XWayland under weston's
+// headless backend. Keys go through XTest too, but under weston (see Keys).
+#include "tests/e2e/E2eSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#ifndef VARNHOLT_PROGRAM
+#error "VARNHOLT_PROGRAM must name the program under test"
+#endif
+#ifndef VARNHOLT_TEXTURE_DIR
+#error "VARNHOLT_TEXTURE_DIR must name the folder that holds the textures"
+#endif
+#ifndef VARNHOLT_X_SESSION
+#error "VARNHOLT_X_SESSION must name tools/x-session.sh"
+#endif
+
+namespace {
+
+const char* const shotsDir = "/tmp/desktop-shots";
+
+// Deadlines, seconds; generous, as the desktops start side by side and the
+// sanitizer build draws slowly.
+constexpr double sessionDeadline = 90;
+constexpr double windowDeadline = 30;
+constexpr double fullScreenDeadline = 20;
+constexpr double reactionDeadline = 15;
+constexpr double quietDeadline = 20;
+constexpr double quietSample = 0.5;      // seconds of wall time per processor-time sample
+constexpr double quietCpuShare = 0.1;    // of one core: ticks only, no frames
+constexpr double drawingCpuShare = 0.3;  // of one core: frames back to back
+constexpr double reddishMargin = 40;     // red above green and blue: a selected object
+constexpr double greenishMargin = 40;    // green above red and blue: a new cube
+// The start view, and the cube key n adds, as the program makes them.
+constexpr CameraPose startPose{0, 20, 0, 0, -30};
+constexpr double cubeHeight = 3;
+constexpr double cubeSize = 3;
+constexpr double pi = 3.1415926;
+
+// How each desktop hides a window: minimised through the window manager, on
+// a desktop not shown (i3 has no minimise), or unmapped where no window
+// manager runs or minimising leaves the window in sight (weston's XWayland
+// window manager ignores the request).
+enum class Hide { minimise, otherWorkspace, unmap };
+
+// How keys reach the window: through XTest to the window with the focus;
+// or sent to the window itself, where XWayland gives the focus only to a
+// window the compositor has focused, and weston's headless backend, with no
+// seat of its own, focuses none.
+enum class Keys { xtest, sent };
+
+struct Desktop {
+    const char* name;  // as tools/x-session.sh knows it
+    Hide hide;
+    Keys keys;
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+// clang-format off
+const Desktop desktops[] = {
+    {"openbox", Hide::minimise, Keys::xtest},
+    {"openbox-picom", Hide::minimise, Keys::xtest},
+    {"openbox-xcompmgr", Hide::minimise, Keys::xtest},
+    {"xfwm4", Hide::minimise, Keys::xtest},
+    {"xfwm4-compositor", Hide::minimise, Keys::xtest},
+    {"mutter", Hide::minimise, Keys::xtest},
+    {"metacity", Hide::minimise, Keys::xtest},
+    {"i3", Hide::otherWorkspace, Keys::xtest},
+    {"fluxbox", Hide::minimise, Keys::xtest},
+    {"icewm", Hide::minimise, Keys::xtest},
+    {"none", Hide::unmap, Keys::xtest},
+    {"weston", Hide::unmap, Keys::sent},
+};
+// clang-format on
+
+std::string lastLine(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
+// The hit count of the last "---selecting one object, N hits total" line;
+// -1 when there is none.
+int clickHits(const std::string& output) {
+    const std::string prefix = "---selecting one object, ", suffix = " hits total";
+    int hits = -1;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0 ||
+            line.size() <= prefix.size() + suffix.size() ||
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::string number =
+            line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+        if (!number.empty() && std::all_of(number.begin(), number.end(), ::isdigit))
+            hits = std::stoi(number);
+    }
+    return hits;
+}
+
+bool isReddish(const std::array<double, 3>& c) {
+    return c[0] - std::max(c[1], c[2]) > reddishMargin;
+}
+
+class DesktopMatrix : public ::testing::TestWithParam<Desktop> {
+public:
+    std::string state;
+    bool sessionStarted = false;
+    XScreen screen;
+    Program program;
+    Window window = 0;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/desktop-session-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        state = pattern;
+        CommandResult started = runCommand(
+            {"bash", VARNHOLT_X_SESSION, "start", state, "--private", "--desktop", GetParam().name},
+            sessionDeadline);
+        sessionStarted = true;
+        if (started.status == 77)
+            GTEST_SKIP() << lastLine(started.output);
+        ASSERT_EQ(started.status, 0) << started.output;
+        // This test program is this desktop's alone: the program it starts
+        // inherits the display.
+        setenv("DISPLAY", lastLine(started.output).c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(screen.open(error)) << error;
+        int event = 0, reply = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(screen.display, &event, &reply, &major, &minor))
+            << "the X server has no XTest";
+        mkdir(shotsDir, 0755);
+    }
+
+    void TearDown() override {
+        program.kill();
+        // Before the server goes: Xlib ends the process on a lost connection.
+        if (screen.display)
+            XCloseDisplay(screen.display);
+        screen.display = nullptr;
+        if (sessionStarted)
+            runCommand({"bash", VARNHOLT_X_SESSION, "stop", state}, sessionDeadline);
+    }
+
+    void save(const std::string& what) {
+        screen.grab(window).save(std::string(shotsDir) + "/" + GetParam().name + "-" + what);
+    }
+
+    // ---- input, all through XTest ----
+
+    void movePointer(int x, int y) {
+        XTestFakeMotionEvent(screen.display, -1, x, y, CurrentTime);
+        XSync(screen.display, False);
+    }
+
+    void click(int x, int y) {
+        movePointer(x, y);
+        // The program learns of the move before the press.
+        sleepSeconds(0.1);
+        XTestFakeButtonEvent(screen.display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(screen.display, 1, False, CurrentTime);
+        XSync(screen.display, False);
+    }
+
+    void pressKey(KeySym key) {
+        KeyCode code = XKeysymToKeycode(screen.display, key);
+        if (GetParam().keys == Keys::xtest) {
+            XTestFakeKeyEvent(screen.display, code, True, CurrentTime);
+            XTestFakeKeyEvent(screen.display, code, False, CurrentTime);
+        } else {
+            XEvent event{};
+            event.xkey.display = screen.display;
+            event.xkey.window = window;
+            event.xkey.root = screen.root;
+            event.xkey.same_screen = True;
+            event.xkey.keycode = code;
+            event.xkey.type = KeyPress;
+            XSendEvent(screen.display, window, True, KeyPressMask, &event);
+            event.xkey.type = KeyRelease;
+            XSendEvent(screen.display, window, True, KeyReleaseMask, &event);
+        }
+        XSync(screen.display, False);
+    }
+
+    // ---- the window ----
+
+    // The window as the window manager shows it: its top frame, below the
+    // root, which is the window itself where nobody framed it.
+    Window topFrame() {
+        Window current = window;
+        for (;;) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(screen.display, current, &root, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return current;
+            current = parent;
+        }
+    }
+
+    // The window and its frame both cover the screen exactly: full screen,
+    // and no decoration shows.
+    bool coversTheScreen(std::string& seen) {
+        int x = 0, y = 0, w = 0, h = 0, fx = 0, fy = 0, fw = 0, fh = 0;
+        Window frame = topFrame();
+        if (!frame || !screen.windowGeometry(window, x, y, w, h) ||
+            !screen.windowGeometry(frame, fx, fy, fw, fh))
+            return false;
+        std::ostringstream out;
+        out << "window at (" << x << ", " << y << ") " << w << "x" << h << ", its frame at (" << fx
+            << ", " << fy << ") " << fw << "x" << fh << ", screen " << screen.width << "x"
+            << screen.height;
+        seen = out.str();
+        auto screenSized = [&](int px, int py, int pw, int ph) {
+            return px == 0 && py == 0 && pw == screen.width && ph == screen.height;
+        };
+        return screenSized(x, y, w, h) && screenSized(fx, fy, fw, fh);
+    }
+
+    void sendToRoot(const char* type, long a, long b) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(screen.display, type, False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = a;
+        event.xclient.data.l[1] = b;
+        XSendEvent(screen.display, screen.root, False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(screen.display, False);
+    }
+
+    void i3(const std::string& command) {
+        CommandResult r = runCommand({"i3-msg", command}, reactionDeadline);
+        EXPECT_EQ(r.status, 0) << "i3-msg " << command << ": " << r.output;
+    }
+
+    void hide() {
+        switch (GetParam().hide) {
+        case Hide::minimise:
+            XIconifyWindow(screen.display, window, DefaultScreen(screen.display));
+            XSync(screen.display, False);
+            break;
+        case Hide::otherWorkspace: i3("workspace 2"); break;
+        case Hide::unmap:
+            XUnmapWindow(screen.display, window);
+            XSync(screen.display, False);
+            break;
+        }
+    }
+
+    void show() {
+        switch (GetParam().hide) {
+        case Hide::minimise:
+            // A pager's request (source 2), which every one of them obeys;
+            // mutter keeps a minimised window mapped, so a map alone would
+            // not restore it there.
+            sendToRoot("_NET_ACTIVE_WINDOW", 2, CurrentTime);
+            XMapWindow(screen.display, window);
+            XSync(screen.display, False);
+            break;
+        case Hide::otherWorkspace: i3("workspace 1"); break;
+        case Hide::unmap:
+            XMapWindow(screen.display, window);
+            XSync(screen.display, False);
+            break;
+        }
+    }
+
+    // The program's share of one core over a short sample; the condition
+    // holds when it is on the side of `limit` asked for.
+    bool cpuShare(bool below, double limit, double& share) {
+        double before = program.cpuSeconds();
+        sleepSeconds(quietSample);
+        double after = program.cpuSeconds();
+        share = (after - before) / quietSample;
+        return before >= 0 && after >= 0 && (below ? share < limit : share > limit);
+    }
+
+    // Keys go to the window with the focus, which a new or restored window
+    // has not under every desktop, and a window manager may move it while it
+    // settles the window: asked until the window has it.
+    void focus() {
+        if (GetParam().keys != Keys::xtest)
+            return;
+        bool focused = waitUntil(
+            [&] {
+                XSetInputFocus(screen.display, window, RevertToParent, CurrentTime);
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(screen.display, &focus, &revert);
+                return focus == window;
+            },
+            reactionDeadline, 0.1);
+        EXPECT_TRUE(focused) << "the window does not take the keyboard focus";
+    }
+};
+
+TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
+    const Desktop& desktop = GetParam();
+    std::string error;
+    // Parked in a corner, away from the object to be clicked.
+    movePointer(screen.width - 1, screen.height - 1);
+    ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error)) << error;
+    CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
+                                      std::to_string(program.pid), "--name", "^Varnholt World$"},
+                                     windowDeadline);
+    ASSERT_EQ(found.status, 0) << "no window titled \"Varnholt World\"; stderr: "
+                               << program.errorOutput();
+    window = std::stoul(lastLine(found.output));
+
+    // (a) Full screen and undecorated.
+    std::string seen;
+    bool full = waitUntil([&] { return coversTheScreen(seen); }, fullScreenDeadline);
+    save("start");
+    ASSERT_TRUE(full) << "not full screen: " << seen << "; stderr: " << program.errorOutput();
+
+    // (b) A click on a known object prints its pick line and selects what
+    // is drawn under the pointer. From the start view every square in sight
+    // is seen edge on (the eye lies in the plane of the first row), so the
+    // object is the cube n adds under the window's centre.
+    // The cube sits on the plane y = 3 where the centre's ray meets it. It is
+    // clicked on its front face half-way to its side: the first row of
+    // squares lies edge on along the centre's column, nearer than the cube,
+    // and a pick there would take one of them. Its colour is judged on its
+    // top face, the brightest.
+    const double reach = (startPose.y - cubeHeight) / std::tan(-startPose.pitch * pi / 180);
+    auto onScreen = [&](double px, double py, double pz, int& sx, int& sy) {
+        ScreenPoint p = projectToScreen(startPose, px, py, pz, screen.width, screen.height);
+        sx = int(std::lround(p.x));
+        sy = int(std::lround(p.y));
+    };
+    int x = 0, y = 0, tx = 0, ty = 0;
+    onScreen(reach - cubeSize / 2, cubeHeight, cubeSize / 4, x, y);
+    onScreen(reach, cubeHeight + cubeSize / 2, cubeSize / 4, tx, ty);
+    PixelRect patch{tx - 3, ty - 3, tx + 4, ty + 4};
+    auto patchColour = [&] {
+        return screen.grab(window).mean(patch.x0, patch.y0, patch.x1, patch.y1);
+    };
+    focus();
+    pressKey(XK_n);
+    std::array<double, 3> colour{};
+    bool cubeShown = waitUntil(
+        [&] {
+            colour = patchColour();
+            return colour[1] - std::max(colour[0], colour[2]) > greenishMargin;
+        },
+        reactionDeadline);
+    save("cube");
+    ASSERT_TRUE(cubeShown) << "no green cube at the centre after n: (" << colour[0] << ", "
+                           << colour[1] << ", " << colour[2]
+                           << "); stderr: " << program.errorOutput();
+    click(x, y);
+    bool printed = waitUntil([&] { return clickHits(program.output()) >= 1; }, reactionDeadline);
+    EXPECT_TRUE(printed) << "no \"---selecting one object, N hits total\" line with a hit for a "
+                         << "click at (" << x << ", " << y << "); output: \"" << program.output()
+                         << "\"";
+    bool selected = waitUntil(
+        [&] {
+            colour = patchColour();
+            return isReddish(colour);
+        },
+        reactionDeadline);
+    save("picked");
+    EXPECT_TRUE(selected) << "the cube clicked at (" << x << ", " << y << ") did not turn red at ("
+                          << tx << ", " << ty << "): (" << colour[0] << ", " << colour[1] << ", "
+                          << colour[2] << ")";
+
+    // (c) Out of sight it goes quiet, and it draws again once seen.
+    double drawing = 0, quiet = 1, back = 0;
+    EXPECT_TRUE(
+        waitUntil([&] { return cpuShare(false, drawingCpuShare, drawing); }, reactionDeadline, 0))
+        << "shown, the program uses only " << 100 * drawing << " % of a core";
+    hide();
+    EXPECT_TRUE(waitUntil([&] { return cpuShare(true, quietCpuShare, quiet); }, quietDeadline, 0))
+        << "out of sight, the program still uses " << 100 * quiet << " % of a core";
+    show();
+    EXPECT_TRUE(
+        waitUntil([&] { return cpuShare(false, drawingCpuShare, back); }, reactionDeadline, 0))
+        << "seen again, the program uses only " << 100 * back << " % of a core";
+    save("back");
+
+    // (d) Esc ends it with status 0.
+    focus();
+    pressKey(XK_Escape);
+    int status = 0;
+    ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
+    ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit normally, wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+
+    // One row of the matrix's table, for the record.
+    std::cout << "| " << desktop.name << " | " << seen << " | " << clickHits(program.output())
+              << " hits | " << 100 * drawing << " % / " << 100 * quiet << " % / " << 100 * back
+              << " % | exit " << WEXITSTATUS(status) << " |\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrix, ::testing::ValuesIn(desktops),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
