@@ -69,6 +69,9 @@ struct Comparison {
     Figures perObjectThread, fastThread;
 };
 
+// The two ways in the order the tables give them: the reference, then the batched.
+const ObjectPass::Way* const ways[2] = {&ObjectPass::perObject, &ObjectPass::batched};
+
 bool csv = false;
 bool firstFramePerObject = false;
 const char* onlySection = nullptr;  // null: every section
@@ -193,7 +196,7 @@ Comparison compareFrames(Application* app, int frames, bool tick) {
     const int run = std::min(frames, 5);
     for (int done = 0; done < frames; done += run) {
         for (int way = 0; way < 2; ++way) {
-            world->perObjectDrawing = way == 0;
+            world->objectPass.way = ways[way];
             for (int i = -1; i < run; ++i) {
                 double ms = timeFrame(app, tick);
                 if (i >= 0) {
@@ -203,7 +206,7 @@ Comparison compareFrames(Application* app, int frames, bool tick) {
             }
         }
     }
-    world->perObjectDrawing = false;
+    world->objectPass.way = &ObjectPass::batched;
     return {summarise(times[0]), summarise(times[1]), summarise(threadTimes[0]),
             summarise(threadTimes[1])};
 }
@@ -252,13 +255,13 @@ Comparison comparePicks(Application* app, bool rubberBand, int repeats) {
     std::vector<double> times[2];
     for (int i = -1; i < repeats; ++i) {
         for (int way = 0; way < 2; ++way) {
-            world->perObjectDrawing = way == 0;
+            world->objectPass.way = ways[way];
             double ms = timePick(app, rubberBand);
             if (i >= 0)  // the first pass of a size warms the driver's select path
                 times[way].push_back(ms);
         }
     }
-    world->perObjectDrawing = false;
+    world->objectPass.way = &ObjectPass::batched;
     return {summarise(times[0]), summarise(times[1]), {}, {}};
 }
 
@@ -279,12 +282,13 @@ Application* startApplication(int& argc, char** argv) {
     app->world->loadTextures();
     double textureMs = millisecondsSince(textureStart);
     app->lastFpsClock = toolkitClockMs();
-    app->world->perObjectDrawing = firstFramePerObject;
+    app->world->objectPass.way =
+        firstFramePerObject ? &ObjectPass::perObject : &ObjectPass::batched;
     auto firstFrameStart = Clock::now();
     app->display();
     glFinish();
     double firstFrameMs = millisecondsSince(firstFrameStart);
-    app->world->perObjectDrawing = false;
+    app->world->objectPass.way = &ObjectPass::batched;
     // Let the window map and report its size like the main loop would.
     for (int i = 0; i < 10; ++i)
         glutMainLoopEvent();
@@ -413,14 +417,14 @@ void reportSmallBand(Application* app) {
         std::vector<double> times[2];
         for (int i = -1; i < 3; ++i) {
             for (int way = 0; way < 2; ++way) {
-                w->perObjectDrawing = way == 0;
+                w->objectPass.way = ways[way];
                 double ms = timeBandPick(app, 0, toolkitWindowHeight() - 100, 100,
                                          toolkitWindowHeight() - 1);
                 if (i >= 0)
                     times[way].push_back(ms);
             }
         }
-        w->perObjectDrawing = false;
+        w->objectPass.way = &ObjectPass::batched;
         printComparison("corner band pick", count, summarise(times[0]).median,
                         summarise(times[1]).median);
     }

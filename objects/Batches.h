@@ -1,11 +1,11 @@
-// Batches: the visible pass's way of drawing many objects in few calls. The
-// markers and the textured squares are gathered, in list order, into vertex
-// arrays built afresh every frame from the objects' own fields; the drag
-// grid is sent one disc per call. The buffers are kept from frame to frame
-// and only ever grow, so a steady frame allocates nothing.
+// Batches: the batched pass's way of drawing many markers and squares in
+// few calls. They are gathered, in list order, into vertex arrays built
+// afresh every frame from the objects' own fields. The buffers are kept from
+// frame to frame and only ever grow, so a steady frame allocates nothing.
 //
 // The per-object routines (objects/SceneObjectDraw.cpp) draw the same
-// pictures call by call and stay the reference.
+// pictures call by call and stay the reference; which object may join a
+// batch is the object pass's rule (world/ObjectPass.h).
 #pragma once
 
 #include <GL/gl.h>
@@ -14,24 +14,31 @@
 #include <vector>
 
 class SceneObject;
-class Frustum;
+
+// One vertex of a batched marker, and its colour: black at some alpha, the
+// same pattern for every marker, so written once, when the buffer grows.
+struct MarkerVertex {
+    float x, y, z;
+};
+struct MarkerColour {
+    float red, green, blue, alpha;
+};
+
+// One vertex of a batched square: texture coordinate, colour, place.
+struct SquareVertex {
+    float s, t;
+    float red, green, blue;
+    float x, y, z;
+};
 
 class ObjectBatches {
 public:
-    // markers: x, y, z per vertex, twelve vertices per marker
-    std::vector<float> markerVertices;
-    std::vector<float> markerColours;  // r, g, b, a; the same pattern for every marker
-    std::size_t markerCount = 0;       // gathered since the last drawMarkers()
-    // squares: s, t, r, g, b, x, y, z per vertex, four vertices per square
-    std::vector<float> squareVertices;
-    std::size_t squareCount = 0;  // gathered since the last drawSquares()
-    GLuint squareTexture = 0;     // the texture every gathered square shows
-    // the frame's objects in view, in list order, and for each whether it
-    // keeps its own routine (both filled by the pass that uses them)
-    std::vector<SceneObject*> visible;
-    std::vector<char> ownRoutine;
-    // one grid disc at a time: x, y, z from its centre per vertex
-    std::vector<float> gridVertices;
+    std::vector<MarkerVertex> markerVertices;  // twelve per marker
+    std::vector<MarkerColour> markerColours;   // one per marker vertex
+    std::size_t markerCount = 0;               // gathered since the last drawMarkers()
+    std::vector<SquareVertex> squareVertices;  // four per square
+    std::size_t squareCount = 0;               // gathered since the last drawSquares()
+    GLuint squareTexture = 0;                  // the texture every gathered square shows
 
     // Gathers the object's marker behind the ones before it.
     void addMarker(const SceneObject& object);
@@ -42,14 +49,6 @@ public:
     // Gathers the object's square; squares of another texture are drawn first,
     // so the order of the list holds.
     void addSquare(const SceneObject& object);
+    // Draws the gathered squares as one run, as drawBody would one by one.
     void drawSquares();
-
-    // Both grid discs of a dragged object, each with the same vertices and
-    // the same transform as drawGridDisc, leaving out lines that lie wholly
-    // outside the volume.
-    void drawDragGrid(const SceneObject& object, const Frustum& volume);
-
-private:
-    void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4],
-                      const Frustum& volume);
 };

@@ -35,27 +35,29 @@ void SceneObject::initialise(float x, float y, float z, Camera* camera) {
     size = 3.0f;
     shape = ObjectShape::Cube;
 
-    // One quarter of the marker diamond: dark at the object's foot, fading to
-    // nothing at the corners.
-    float cornerX, cornerZ;
-    markerQuarterCorner(cornerX, cornerZ);
     markerList = glGenLists(1);
     glNewList(markerList, GL_COMPILE);
     // clang-format off
     glBegin(GL_TRIANGLES);
-        glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
-        glVertex3f(0.0f, 0.0f, 0.0f);
-        glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
-        glVertex3f(cornerX, 0.0f, cornerZ);
-        glVertex3f(0.0f, 0.0f, -1.0f);
+        float alpha = -1.0f;
+        for (const MarkerCorner& c : markerQuarter().corners) {
+            if (c.alpha != alpha)
+                glColor4f(0.0f, 0.0f, 0.0f, alpha = c.alpha);
+            glVertex3f(c.x, 0.0f, c.z);
+        }
     glEnd();
     // clang-format on
     glEndList();
 }
 
-// The corner comes from doubling 45 degrees.
-void markerQuarterCorner(float& cornerX, float& cornerZ) {
-    const float a = 0.78539815f;
-    cornerX = 2.0f * std::sin(a) * std::cos(a);
-    cornerZ = 2.0f * std::sin(a) * std::sin(a) - 1.0f;
+const MarkerQuarter& markerQuarter() {
+    // The outer corner comes from doubling 45 degrees: (1, 0, 0) to single
+    // precision, its z about -3e-8.
+    static const MarkerQuarter quarter = [] {
+        const float a = 0.78539815f;
+        const float cornerX = 2.0f * std::sin(a) * std::cos(a);
+        const float cornerZ = 2.0f * std::sin(a) * std::sin(a) - 1.0f;
+        return MarkerQuarter{{{0.0f, 0.0f, 0.5f}, {cornerX, cornerZ, 0.0f}, {0.0f, -1.0f, 0.0f}}};
+    }();
+    return quarter;
 }

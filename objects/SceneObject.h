@@ -8,6 +8,7 @@
 #include <cmath>
 
 class Camera;
+class Frustum;
 
 // The textured square's corners in object units, in drawing order, each with
 // its texture coordinate. Note: the texture coordinates run against the
@@ -67,11 +68,12 @@ public:
     SceneObject(float x, float y, float z, Camera* camera, GLuint texture);  // textured square
 
     // drawing (objects/SceneObjectDraw.cpp)
+    // `culling`, where given, leaves out drag-grid lines wholly outside it.
     bool draw();           // serveRequests(), then drawShape()
     void serveRequests();  // pending grab, then pending move; needs the frame's matrices
-    void drawShape();      // drag grid, then the body; serves nothing
-    void drawDragGrid();   // both grid discs, while dragged
-    void drawBody();       // the cube or the square alone
+    void drawShape(const Frustum* culling = nullptr);  // drag grid, then the body; serves nothing
+    void drawDragGrid(const Frustum* culling = nullptr);  // both grid discs, while dragged
+    void drawBody();                                      // the cube or the square alone
     void drawMarker();
 
     // screen projection (objects/Projection.cpp)
@@ -95,13 +97,24 @@ private:
     void initialise(float x, float y, float z, Camera* camera);
 };
 
-// The outer corner of the marker quarter, (1, 0, 0) to single precision: the
-// display list and the batched markers both take it from here.
-void markerQuarterCorner(float& cornerX, float& cornerZ);
+// The ground marker's quarter triangle in object units, in the plane y = 0:
+// dark at the object's foot, fading to nothing at the two outer corners.
+// The display list and the batched markers are both built from it.
+struct MarkerCorner {
+    float x, z;
+    float alpha;  // of black
+};
+struct MarkerQuarter {
+    MarkerCorner corners[3];
+};
+const MarkerQuarter& markerQuarter();
 
 // Horizontal circular grid of lines on the scene's fixed grid of `spacing`
-// units, clipped to `radius` around `centre`.
-void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4]);
+// units, clipped to `radius` around `centre`. With `culling` given, a line
+// wholly outside that volume is left out; the others are the very same
+// vertices under the very same transform.
+void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4],
+                  const Frustum* culling = nullptr);
 
 // One family of drawGridDisc's lines: calls visit(d, h) for each offset d
 // from the centre coordinate `centre` at which centre + d is a whole multiple

@@ -1,7 +1,12 @@
 // Scene object drawing: the object itself, its drag grid and its ground marker.
 #include "objects/SceneObject.h"
 
+#include "objects/Bounds.h"
+
 #include <GL/freeglut.h>
+
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -46,16 +51,16 @@ void SceneObject::serveRequests() {
         applyMove();
 }
 
-void SceneObject::drawShape() {
+void SceneObject::drawShape(const Frustum* culling) {
     if (dragged)
-        drawDragGrid();
+        drawDragGrid(culling);
     drawBody();
 }
 
-void SceneObject::drawDragGrid() {
+void SceneObject::drawDragGrid(const Frustum* culling) {
     const double centre[3] = {x, y, z};
-    drawGridDisc(centre, innerGridRadiusPerSize * size, innerGridSpacing, innerGridColour);
-    drawGridDisc(centre, outerGridRadiusPerSize * size, outerGridSpacing, outerGridColour);
+    drawGridDisc(centre, innerGridRadiusPerSize * size, innerGridSpacing, innerGridColour, culling);
+    drawGridDisc(centre, outerGridRadiusPerSize * size, outerGridSpacing, outerGridColour, culling);
 }
 
 void SceneObject::drawBody() {
@@ -106,19 +111,52 @@ void SceneObject::drawMarker() {
     glEnable(GL_DEPTH_TEST);
 }
 
-void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4]) {
+namespace {
+
+// One end of a grid line, x, y, z from the disc's centre.
+struct LinePoint {
+    float x, y, z;
+};
+// The lines of one disc at a time; grows to the largest disc and stays.
+std::vector<LinePoint> gridPoints;
+
+}  // namespace
+
+// The lines go out as one array: a grown grid has thousands of them, and
+// the same vertices through the same transform draw the same pixels as
+// one call per vertex.
+void drawGridDisc(const double centre[3], double radius, int spacing, const double colour[4],
+                  const Frustum* culling) {
+    std::size_t used = 0;
+    const double slack =
+        culling ? culling->slackWithin({centre[0], centre[1], centre[2], radius}) : 0.0;
+    forEachGridDiscLine(centre, radius, spacing, [&](float ax, float az, float bx, float bz) {
+        if (culling) {
+            const double from[3] = {centre[0] + ax, centre[1], centre[2] + az};
+            const double to[3] = {centre[0] + bx, centre[1], centre[2] + bz};
+            if (!culling->maySegmentShow(from, to, slack))
+                return;
+        }
+        if (gridPoints.size() < used + 2)
+            gridPoints.resize(used + 2);
+        gridPoints[used++] = {ax, 0.0f, az};
+        gridPoints[used++] = {bx, 0.0f, bz};
+    });
+    // Nothing to draw, nothing to switch: a grown drag seen through a
+    // click's narrow region leaves most discs without a line, and a light
+    // switched for nothing costs the driver a state change. The colour it
+    // would have set is set again by the body drawn next.
+    if (used == 0)
+        return;
     // clang-format off
     glPushMatrix();
         glColor4d(colour[0], colour[1], colour[2], colour[3]);
         glTranslated(centre[0], centre[1], centre[2]);
         glDisable(GL_LIGHTING);
-        glBegin(GL_LINES);
-            forEachGridDiscLine(centre, radius, spacing,
-                                [](float ax, float az, float bx, float bz) {
-                                    glVertex3f(ax, 0.0f, az);
-                                    glVertex3f(bx, 0.0f, bz);
-                                });
-        glEnd();
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(LinePoint), &gridPoints[0].x);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(used));
+        glDisableClientState(GL_VERTEX_ARRAY);
         glEnable(GL_LIGHTING);
     glPopMatrix();
     // clang-format on

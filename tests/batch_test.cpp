@@ -1,6 +1,8 @@
 // The visible pass drawn in batches against the per-object reference: the
 // same scenes, each drawn both ways through the real frame, compared pixel by
-// pixel; and the culled selection pass against one that draws every object.
+// pixel. Beside ordinary views the table holds the hard ones: sizes a held
+// key reaches, squares that tie in depth wherever they stand in the list,
+// objects behind the eye, and poses at the edges of the position box.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
@@ -20,6 +22,7 @@ namespace {
 // a pixel, in 1/255 steps, and how many pixels differ by more than one.
 struct PixelDifference {
     int largest = 0;
+    std::size_t largestAt = 0;  // pixel index, row by row from the bottom
     std::size_t overOne = 0;
     std::size_t pixels = 0;
     double overOneShare() const { return pixels ? 100.0 * overOne / pixels : 0.0; }
@@ -34,7 +37,8 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
         int worst = 0;
         for (int c = 0; c < 4; ++c)
             worst = std::max(worst, std::abs(a[4 * p + c] - b[4 * p + c]));
-        d.largest = std::max(d.largest, worst);
+        if (worst > d.largest)
+            d.largest = worst, d.largestAt = p;
         if (worst > 1)
             ++d.overOne;
     }
@@ -100,23 +104,35 @@ protected:
             o->movePending = true;
         }
     }
+    // Objects as a selection leaves them: half-way to red.
+    void select(std::size_t first, std::size_t count) {
+        for (std::size_t k = first; k < first + count && k < app.world->objects.size(); ++k) {
+            SceneObject* o = app.world->objects[k];
+            o->red = 1.0f, o->green = o->blue = 0.0f;
+        }
+    }
     // One frame drawn each way from the same state.
     PixelDifference drawBothWays(const char* what) {
         SceneState state;
         state.take(app);
-        auto drawOneWay = [&](bool perObject) {
+        auto drawOneWay = [&](const ObjectPass::Way& way) {
             state.give(app);
-            app.world->perObjectDrawing = perObject;
+            app.world->objectPass.way = &way;
             app.composeFrame();
             return BackBuffer();
         };
-        const BackBuffer reference = drawOneWay(true);
-        const BackBuffer batched = drawOneWay(false);
+        const BackBuffer reference = drawOneWay(ObjectPass::perObject);
+        const BackBuffer batched = drawOneWay(ObjectPass::batched);
+        app.world->objectPass.way = &ObjectPass::batched;
         EXPECT_EQ(glErrors(), "");
         PixelDifference d = compare(reference, batched);
         std::cout << what << ": " << d.overOne << " pixels (" << d.overOneShare()
                   << " %) differ by more than 1/255, the largest difference is " << d.largest
-                  << "/255\n";
+                  << "/255";
+        if (d.largest > 0)
+            std::cout << " at (" << d.largestAt % testWindowWidth << ", "
+                      << d.largestAt / testWindowWidth << ")";
+        std::cout << "\n";
         return d;
     }
 };
@@ -129,6 +145,24 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
     Camera& camera = *app.camera;
     const FlightPose overTheGrid{-200, 150, 250, 0, -20};  // as the benchmark looks
     const FlightPose nearerTheGrid{-100, 60, 250, 0, -15};
+    const FlightPose startView = poseOf(camera);
+    const FlightPose amongTheGrid{400, 20, 250, 30, -10};
+    const FlightPose facingTheFirstRow{36, 14, -40, 90, -5};  // looking along +z at row 0
+    // Every `step`-th object grown to `size`, seen from `pose`.
+    auto growEvery = [&](std::size_t step, float size, const FlightPose& pose) {
+        setPose(camera, pose);
+        for (std::size_t k = 0; k < app.world->objects.size(); k += step)
+            app.world->objects[k]->size = size;
+    };
+    auto moveTo = [&](std::size_t k, float x, float y, float z) {
+        SceneObject* o = app.world->objects[k];
+        o->x = x, o->y = y, o->z = z;
+    };
+    // Forty squares in four overlapping rows from (x, z) on.
+    auto scatterAt = [&](float x, float z) {
+        for (std::size_t k = 0; k < 40; ++k)
+            moveTo(k, x + 4.0f * (k % 10) + 0.37f * k, 10.0f + 0.13f * k, z + 2.5f * (k / 10));
+    };
     const Scene scenes[] = {
         {"the start-up view", [] {}},
         {"over the grid, as the benchmark looks", [&] { setPose(camera, overTheGrid); }},
@@ -212,6 +246,115 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              setPose(camera, {5000, 300, 5000, 45, -25});
          }},
         {"an empty world", [&] { app.world->objects.clear(); }},
+        // ---- the hard scenes: sizes, ties and poses at the edges ----
+        {"squares of size 300 around the eye", [&] { growEvery(97, 300.0f, amongTheGrid); }},
+        {"squares of size 1000 around the eye", [&] { growEvery(97, 1000.0f, amongTheGrid); }},
+        {"squares of size 3000 around the eye", [&] { growEvery(97, 3000.0f, amongTheGrid); }},
+        {"squares of size 300 from the start view", [&] { growEvery(97, 300.0f, startView); }},
+        {"squares of size 1000 from the start view", [&] { growEvery(97, 1000.0f, startView); }},
+        {"squares of size 3000 from the start view", [&] { growEvery(97, 3000.0f, startView); }},
+        {"squares of size 300 near the grid", [&] { growEvery(97, 300.0f, nearerTheGrid); }},
+        {"squares of size 1000 near the grid", [&] { growEvery(97, 1000.0f, nearerTheGrid); }},
+        {"squares of size 3000 near the grid", [&] { growEvery(97, 3000.0f, nearerTheGrid); }},
+        {"two overlapping squares in one plane, far apart in the list",
+         [&] {
+             setPose(camera, facingTheFirstRow);
+             moveTo(500, 41.0f, 10.5f, 0.0f);
+         }},
+        {"a square dragged into another row's plane",
+         [&] {
+             setPose(camera, facingTheFirstRow);
+             select(300, 1);
+             moveTo(300, 16.6f, 11.3f, 0.0f);
+         }},
+        {"a dragged square behind the eye, its grid in view",
+         [&] {
+             select(5, 1);
+             app.world->objects[5]->dragged = true;
+             moveTo(5, -12.0f, 16.0f, 2.0f);
+         }},
+        {"a dragged cube behind the eye",
+         [&] {
+             SceneObject* cube = addCube(-10.0f, 16.0f, -1.0f);
+             cube->dragged = true;
+             cube->red = 1.0f, cube->green = cube->blue = 0.5f;
+         }},
+        {"cubes behind the eye, then cubes in view",
+         [&] {
+             for (int i = 0; i < 6; ++i)
+                 addCube(-6.0f - 8 * i, 12.0f, i % 2 ? -4.0f : 4.0f);
+             for (int i = 0; i < 6; ++i)
+                 addCube(20.0f + 8 * i, 12.0f, i % 2 ? -4.0f : 4.0f);
+         }},
+        // The squares are lit with whatever normal is current: a cube that
+        // the batched way leaves out must not leave them another.
+        {"a cube behind the eye, then squares",
+         [&] {
+             setPose(camera, facingTheFirstRow);
+             addCube(36.0f, 12.0f, -50.0f);
+             for (std::size_t k = 0; k < 10; ++k) {
+                 app.world->objects.push_back(app.world->objects.front());
+                 app.world->objects.pop_front();
+             }
+         }},
+        // Squares dragged to the far corner of the box and seen close up: the
+        // coordinates in play are large, so rounding them shows.
+        {"squares at the far corner of the box, seen from 15 units",
+         [&] {
+             setPose(camera, {4990, 12, 4975, 90, 0});
+             scatterAt(4970.0f, 4990.0f);
+         }},
+        {"squares at the far corner of the box, seen from 2 units",
+         [&] {
+             setPose(camera, {4990, 12, 4988, 77, 3});
+             scatterAt(4970.0f, 4990.0f);
+         }},
+        {"close up to the last square of the grid",
+         [&] {
+             SceneObject* last = app.world->objects[999];
+             setPose(camera, {last->x + 0.3f, last->y + 0.9f, last->z - 1.6f, 85, 4});
+         }},
+        {"looking up from the lowest height, under the grid",
+         [&] {
+             setPose(camera, {380, 1.1f, 240, 30, 60});
+             growEvery(7, 30.0f, {380, 1.1f, 240, 30, 60});
+         }},
+        {"looking up from below the ground, textures on",
+         [&] {
+             app.world->texturesEnabled = true;
+             growEvery(7, 30.0f, {300, -40, 200, 20, 35});
+         }},
+        {"straight down, textures on",
+         [&] {
+             app.world->texturesEnabled = true;
+             setPose(camera, {400, 300, 250, 0, -89.9f});
+         }},
+        {"from the far corner of the box, looking back at the grid",
+         [&] {
+             app.world->texturesEnabled = true;
+             app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
+             setPose(camera, {5000, 1000, 5000, -135, -8});
+         }},
+        {"from the far corner of the box, low",
+         [&] {
+             app.world->texturesEnabled = true;
+             app.world->groundOffsetX = app.world->groundOffsetZ = -4800.0f;
+             setPose(camera, {-5000, 1.1f, -5000, 45, 0});
+         }},
+        {"grown, selected squares lying on a drag grid",
+         [&] {
+             setPose(camera, {20, 30, -20, 60, -25});
+             select(20, 20);
+             for (std::size_t k = 20; k < 40; ++k)
+                 app.world->objects[k]->size = 14.0f;
+             SceneObject* cube = addCube(40.0f, 10.0f, 13.0f);
+             cube->dragged = true;
+         }},
+        {"grown, selected squares dragged, lying on each other's grids",
+         [&] {
+             setPose(camera, {20, 30, -20, 60, -25});
+             drag(20, 20, 14.0f);
+         }},
     };
     SceneState start;
     start.take(app);

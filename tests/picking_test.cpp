@@ -206,7 +206,7 @@ protected:
     // The selection pass as a render pass runs it, one way or the other.
     std::vector<GLuint> hits(bool everyObject, const PickRegion& region) {
         loadView(camera);
-        world->perObjectDrawing = everyObject;
+        world->objectPass.way = everyObject ? &ObjectPass::perObject : &ObjectPass::batched;
         std::vector<GLuint> records;
         GLint count = world->runSelectionPass(
             region, static_cast<float>(testWindowWidth) / testWindowHeight, records);
@@ -245,7 +245,7 @@ TEST_F(PickCulling, DrawingOnlyWhatTheRegionCanHitChangesNoHit) {
             std::vector<GLuint> all = hits(true, r);
             std::vector<GLuint> culled = hits(false, r);
             EXPECT_EQ(culled, all);
-            EXPECT_LE(world->pickCandidates.size(), world->objects.size());
+            EXPECT_LE(world->objectPass.pickCandidates.size(), world->objects.size());
             nonEmpty += all.empty() ? 0 : 1;
         }
     }
@@ -258,7 +258,7 @@ TEST_F(PickCulling, AClickDrawsOnlyWhatLiesNearThePointer) {
     hits(false, {400, 300, 1, 1});
     // The region is a few pixels across: a handful of the thousand squares,
     // and the extras whose bounds cover most of the view.
-    EXPECT_LT(world->pickCandidates.size(), 30u);
+    EXPECT_LT(world->objectPass.pickCandidates.size(), 30u);
 }
 
 }  // namespace

@@ -15,13 +15,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// One name on the stack: count, minimum depth, maximum depth, name.
-constexpr std::size_t recordLength = 4;
-
-}  // namespace
-
 void World::pick() {
     pickRequested = false;
     const int height = toolkitWindowHeight();
@@ -76,29 +69,7 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
         gluPerspective(scenePerspective.fieldOfView, aspect, scenePerspective.nearPlane,
                        scenePerspective.farPlane);
         glMatrixMode(GL_MODELVIEW);  // still the camera's view
-        // Only what meets the region's volume is drawn, so a click costs
-        // what lies under the pointer, not what the world holds.
-        const Frustum volume = Frustum::fromCurrentMatrices();
-        pickCandidates.clear();
-        std::size_t k = 0;
-        for (auto it = objects.begin(); it != objects.end(); ++it, ++k) {
-            if (objects.end() - it > prefetchAhead)
-                prefetchBounds(*(it + prefetchAhead));
-            if (perObjectDrawing || volume.mayShow(shapeBounds(**it)))
-                pickCandidates.push_back(k);
-        }
-        GLint hits = 0;
-        if (!pickCandidates.empty()) {
-            // At most one record per object drawn.
-            records.assign(recordLength * pickCandidates.size(), 0);
-            glSelectBuffer(static_cast<GLsizei>(records.size()), records.data());
-            glRenderMode(GL_SELECT);
-            glInitNames();
-            glPushName(0);
-            drawObjectsForPick(volume);
-            glFlush();
-            hits = glRenderMode(GL_RENDER);
-        }
+        const GLint hits = drawObjectsForPick(Frustum::fromCurrentMatrices(), records);
         glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     // clang-format on
@@ -106,21 +77,8 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
     return hits;
 }
 
-void World::drawObjectsForPick(const Frustum& volume) {
-    // The names stay the positions in the full list, drawn or not.
-    for (std::size_t k : pickCandidates) {
-        SceneObject* object = objects[k];
-        glLoadName(static_cast<GLuint>(2 * k));
-        // A grown drag grid reaches far; only its lines that meet the
-        // region are sent, the same vertices under the same transform, so
-        // the lines that can hit give the same hits and depths.
-        if (object->dragged && !perObjectDrawing) {
-            batches.drawDragGrid(*object, volume);
-            object->drawBody();
-        } else {
-            object->drawShape();
-        }
-    }
+GLint World::drawObjectsForPick(const Frustum& region, std::vector<GLuint>& records) {
+    return objectPass.drawForPick(*this, region, records);
 }
 
 void World::reportHits(GLint hits) const {

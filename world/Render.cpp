@@ -1,6 +1,5 @@
 // The 3D pass of every frame: sky box, pending pick, flight step, ground,
-// markers and objects, the last two drawn in batches of what is in view, or
-// one by one as the reference.
+// then the markers and objects through the object pass (world/ObjectPass.h).
 #include "world/World.h"
 
 #include "camera/Camera.h"
@@ -45,18 +44,10 @@ void World::render() {
     const Frustum view = Frustum::fromCurrentMatrices();
     if (!groundLit)
         glDisable(GL_LIGHTING);
-    drawGround(perObjectDrawing ? nullptr : &view);
+    drawGround(objectPass.culling(view));
     if (!groundLit)
         glEnable(GL_LIGHTING);
-    if (perObjectDrawing) {
-        drawObjectMarkers();
-        drawObjects();
-        return;
-    }
-    // The same pixels in few calls, and nothing for what lies out of view.
-    prepareVisibleObjects(view);
-    batches.drawMarkers();
-    drawVisibleObjects(view);
+    objectPass.drawFrame(*this, view);
 }
 
 void World::drawObjectMarkers() {
@@ -67,129 +58,6 @@ void World::drawObjectMarkers() {
 void World::drawObjects() {
     for (std::size_t k = 0; k < objects.size(); ++k)
         objects[k]->draw();
-}
-
-namespace {
-
-// How many squares of one plane in a row of the list are compared with each
-// other; a longer run is drawn by the squares' own routine, which only
-// costs time.
-constexpr std::size_t planeRunLimit = 16;
-
-struct PlaneRunMember {
-    std::size_t index;
-    float x, y, size;
-};
-
-bool overlapInPlane(const PlaneRunMember& a, const SceneObject& b) {
-    const double reach = 0.5 * (std::fabs(a.size) + std::fabs(b.size)) + 1.0e-3;
-    return std::fabs(static_cast<double>(a.x) - b.x) <= reach &&
-           std::fabs(static_cast<double>(a.y) - b.y) <= reach;
-}
-
-}  // namespace
-
-// One pass over the list before anything of the objects is drawn:
-// - each marker in view joins the run, with the object where it stands
-//   before its request moves it, as the markers are drawn before the objects;
-// - the requests are served, in list order and with the frame's matrices,
-//   which nothing changes until the objects are drawn: each object is then
-//   drawn where its request put it, as when drawn one by one;
-// - the objects in view are listed for the drawing pass, in list order;
-// - the squares that could tie in depth with another surface are noted, to
-//   keep their own routine: where two surfaces tie, the winner depends on
-//   the last bit of each transform. Those are the squares that overlap
-//   another in their plane (the grid is built row by row, so such squares
-//   follow each other in the list) and those near a drag grid, whose lines
-//   may lie in a square's plane or pierce it.
-void World::prepareVisibleObjects(const Frustum& view) {
-    std::vector<SceneObject*>& visible = batches.visible;
-    std::vector<char>& own = batches.ownRoutine;
-    visible.clear();
-    own.clear();
-    gridReach = GridReach();
-    PlaneRunMember run[planeRunLimit];
-    std::size_t runLength = 0;
-    float runZ = 0.0f;
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        SceneObject* object = *it;
-        if (objects.end() - it > prefetchAhead)
-            prefetchBounds(*(it + prefetchAhead));
-        if (view.mayShow(markerBounds(*object)))
-            batches.addMarker(*object);
-        if (object->grabPending || object->movePending)
-            object->serveRequests();
-        const BoundingSphere bounds = shapeBounds(*object);
-        if (object->dragged)
-            gridReach.add(bounds);
-        // Out of view: nothing of it is drawn, so it ties with nothing.
-        if (!view.mayShow(bounds))
-            continue;
-        const std::size_t at = visible.size();
-        visible.push_back(object);
-        own.push_back(0);
-        if (object->shape != ObjectShape::TexturedSquare) {
-            runLength = 0;
-            continue;
-        }
-        if (runLength > 0 && object->z != runZ)
-            runLength = 0;
-        runZ = object->z;
-        if (runLength == planeRunLimit) {
-            for (const PlaneRunMember& member : run)
-                own[member.index] = 1;
-            own[at] = 1;
-            continue;
-        }
-        for (std::size_t m = 0; m < runLength; ++m)
-            if (overlapInPlane(run[m], *object))
-                own[run[m].index] = own[at] = 1;
-        run[runLength++] = {at, object->x, object->y, object->size};
-    }
-}
-
-// Squares join a run; whatever must come between them in the list's order
-// (a drag grid, which blends, a cube, a change of texture) ends the run
-// first, so every pixel sees the same order as drawing one by one.
-void World::drawVisibleObjects(const Frustum& view) {
-    const std::vector<SceneObject*>& visible = batches.visible;
-    const std::vector<char>& own = batches.ownRoutine;
-    for (std::size_t at = 0; at < visible.size(); ++at) {
-        SceneObject* object = visible[at];
-        if (object->dragged) {
-            batches.drawSquares();
-            batches.drawDragGrid(*object, view);
-        }
-        if (object->shape == ObjectShape::TexturedSquare && !own[at] &&
-            !gridReach.mayMeet(shapeBounds(*object))) {
-            batches.addSquare(*object);
-        } else {
-            batches.drawSquares();
-            object->drawBody();
-        }
-    }
-    batches.drawSquares();
-}
-
-void World::GridReach::add(const BoundingSphere& s) {
-    const double centre[3] = {s.x, s.y, s.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        const double from = centre[axis] - s.radius, to = centre[axis] + s.radius;
-        low[axis] = any ? std::fmin(low[axis], from) : from;
-        high[axis] = any ? std::fmax(high[axis], to) : to;
-    }
-    any = true;
-}
-
-bool World::GridReach::mayMeet(const BoundingSphere& s) const {
-    if (!any)
-        return false;
-    // A broken bound reaches everywhere.
-    if (!std::isfinite(s.radius) ||
-        !std::isfinite(low[0] + low[1] + low[2] + high[0] + high[1] + high[2]))
-        return true;
-    return s.x + s.radius >= low[0] && s.x - s.radius <= high[0] && s.y + s.radius >= low[1] &&
-           s.y - s.radius <= high[1] && s.z + s.radius >= low[2] && s.z - s.radius <= high[2];
 }
 
 BoundingSphere World::groundTileBounds(int i, int j) const {

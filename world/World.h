@@ -5,6 +5,7 @@
 // Its operations are defined beside the subsystem they serve:
 //   world/World.cpp        construction, object list, scenery textures
 //   world/Render.cpp       render pass, sky box, ground
+//   world/ObjectPass.cpp   the markers and objects of a frame and a pick
 //   world/Picking.cpp      selection-buffer picking
 //   world/Flights.cpp      bookmarks and camera flights
 //   overlay/Overlay.cpp    message lines, cursors, rectangles
@@ -13,7 +14,7 @@
 #pragma once
 
 #include "camera/Camera.h"
-#include "objects/Batches.h"
+#include "world/ObjectPass.h"
 
 #include <GL/gl.h>
 
@@ -109,23 +110,10 @@ public:
     BoundingSphere groundTileBounds(int i, int j) const;  // tile i, j as drawGround places it
 
     // render pass
-    bool perObjectDrawing = false;  // the reference: every object by its own calls, every
-                                    // ground tile, and every object in the pick pass; for
-                                    // tests and the benchmark
-    ObjectBatches batches;          // the visible pass's reused vertex arrays
+    ObjectPass objectPass;  // markers and objects, batched or one by one; see ObjectPass.h
     void render();
-    void drawObjectMarkers();  // the reference passes
-    void drawObjects();
-    // markers gathered, requests served, squares that keep their own routine noted
-    void prepareVisibleObjects(const Frustum& view);
-    void drawVisibleObjects(const Frustum& view);  // in batches, skipping what is out of view
-    struct GridReach {                             // a box around the frame's drag grids
-        bool any = false;
-        double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-        void add(const BoundingSphere& sphere);
-        bool mayMeet(const BoundingSphere& sphere) const;
-    };
-    GridReach gridReach;  // of the frame being drawn
+    void drawObjectMarkers();  // every marker by its own routine, list order
+    void drawObjects();        // every object by its own routine, list order
 
     // picking (world/Picking.cpp)
     void pick();                    // serves the request: region, selection pass, hits
@@ -133,9 +121,9 @@ public:
     // Draws what the region can hit in selection mode; returns the hit
     // count and leaves the hit records in `records`.
     GLint runSelectionPass(const PickRegion& region, float aspect, std::vector<GLuint>& records);
-    std::vector<std::size_t> pickCandidates;  // what may meet the region: positions, list order
-    void drawObjectsForPick(
-        const Frustum& region);         // the candidates under their names; serves no request
+    // The selection pass under the names 2 k, through the object pass;
+    // returns the hit count. Serves no request.
+    GLint drawObjectsForPick(const Frustum& region, std::vector<GLuint>& records);
     void reportHits(GLint hits) const;  // the summary line on standard output
     void queueHits(GLint hits, const std::vector<GLuint>& records);
     SceneObject* takePickedObject();  // oldest queued hit, or null

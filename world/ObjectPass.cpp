@@ -1,0 +1,305 @@
+// ObjectPass: the two ways of drawing the objects, the batched way's rules
+// for what keeps its own routine, and the selection pass of a pick.
+//
+// Sections: the ways; the batched frame (one pass over the list, then the
+// drawing); the rules (drift, depth ties, grid reach); the pick.
+#include "world/ObjectPass.h"
+
+#include "objects/SceneObject.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A square or marker whose corners the two ways could place this many
+// window pixels apart keeps its own routine. Measured on the pixel
+// comparison's scenes: every scene holds up to 0.05 pixels, and from 1 pixel
+// on squares close to the eye far from the origin and squares grown past
+// a thousand show other texels and edges; a fifth of the first figure
+// leaves every square of the benchmark's views in a batch.
+constexpr double driftLimitPixels = 1.0e-2;
+// Single-precision rounding, relative, and how many roundings a vertex
+// goes through on either way (translate, scale, view, projection).
+constexpr double floatEpsilon = 1.0 / 16777216.0;
+constexpr double roundingsPerVertex = 8.0;
+// Of a depth along the view axis, the least share of the distance to a
+// point in view: the cosine of the angle from the axis to a window corner
+// of a wide window.
+constexpr double leastDepthShare = 0.7;
+// Two surfaces closer than this (plus their rounding) are taken as touching.
+constexpr double touchSlack = 1.0e-3;
+// Past this many comparisons per surface of one cluster of near planes the
+// rule stops comparing and lets the whole cluster keep its own routine,
+// which only costs time.
+constexpr std::size_t comparisonsPerSurface = 32;
+// One name on the stack: count, minimum depth, maximum depth, name.
+constexpr std::size_t recordLength = 4;
+
+double sumOfMagnitudes(double x, double y, double z) {
+    return std::fabs(x) + std::fabs(y) + std::fabs(z);
+}
+
+// The object's extent in its plane z = const, with the rounding of the
+// numbers in play as the distance within which another plane may tie.
+ObjectPass::PlaneSurface planeSurface(const SceneObject& o, const Frustum& view, std::uint32_t at) {
+    const float half = 0.5f * std::fabs(o.size);
+    const double magnitude = sumOfMagnitudes(o.x, o.y, o.z) +
+                             sumOfMagnitudes(view.eyeX, view.eyeY, view.eyeZ) + 2.0 * half;
+    ObjectPass::PlaneSurface surface;
+    surface.z = o.z;
+    surface.tolerance = static_cast<float>(roundingsPerVertex * floatEpsilon * magnitude);
+    surface.left = o.x - half;
+    surface.right = o.x + half;
+    surface.bottom = o.y - half;
+    surface.top = o.y + half;
+    surface.at = at;
+    return surface;
+}
+
+}  // namespace
+
+// ---- the ways ----
+
+const ObjectPass::Way ObjectPass::batched = {&ObjectPass::drawBatched, true};
+const ObjectPass::Way ObjectPass::perObject = {&ObjectPass::drawOneByOne, false};
+
+void ObjectPass::drawOneByOne(World& world, const Frustum&) {
+    world.drawObjectMarkers();
+    world.drawObjects();
+}
+
+// ---- the batched frame ----
+
+void ObjectPass::drawBatched(World& world, const Frustum& view) {
+    prepareVisible(world, view);
+    drawVisible(view);
+}
+
+// One pass over the list before any object is drawn:
+// - the markers are drawn, in list order, each where its object stands
+//   before its request moves it, as every marker is drawn before the first
+//   object; a marker that could drift keeps its own routine in that order;
+// - the requests are served, in list order and with the frame's matrices,
+//   which nothing changes until the objects are drawn: each object is then
+//   drawn where its request put it, as when drawn one by one;
+// - the objects that may show are listed for drawing, in list order, and
+//   those that keep their own routine are noted.
+void ObjectPass::prepareVisible(World& world, const Frustum& view) {
+    double projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Window pixels per scene unit at depth one, and the near plane.
+    const double focalPixels = std::fabs(projection[5]) * 0.5 * viewport[3];
+    const double nearPlane = projection[14] / (projection[10] - 1.0);
+
+    visible.clear();
+    ownRoutine.clear();
+    planes.clear();
+    gridReach = GridReach();
+    const std::deque<SceneObject*>& objects = world.objects;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        SceneObject* object = *it;
+        if (objects.end() - it > prefetchAhead)
+            prefetchBounds(*(it + prefetchAhead));
+        const BoundingSphere marker = markerBounds(*object);
+        if (view.mayShow(marker)) {
+            if (driftPixels(marker, view, focalPixels, nearPlane) <= driftLimitPixels) {
+                batches.addMarker(*object);
+            } else {
+                batches.drawMarkers();
+                object->drawMarker();
+            }
+        }
+        if (object->grabPending || object->movePending)
+            object->serveRequests();
+        const BoundingSphere bounds = shapeBounds(*object);
+        if (object->dragged)
+            gridReach.add(bounds);
+        // Out of view: nothing of it is drawn, so it ties with nothing.
+        if (!view.mayShow(bounds))
+            continue;
+        const auto at = static_cast<std::uint32_t>(visible.size());
+        visible.push_back(object);
+        const bool square = object->shape == ObjectShape::TexturedSquare;
+        ownRoutine.push_back(
+            !square || !(driftPixels(bounds, view, focalPixels, nearPlane) <= driftLimitPixels));
+        // Every surface in a plane z = const that a square may share: the
+        // square itself, a cube's front and back faces.
+        const PlaneSurface surface = planeSurface(*object, view, at);
+        if (square) {
+            planes.push_back(surface);
+        } else {
+            const float half = 0.5f * (surface.right - surface.left);
+            planes.push_back(surface);
+            planes.back().z -= half;
+            planes.push_back(surface);
+            planes.back().z += half;
+        }
+    }
+    batches.drawMarkers();
+    for (std::size_t at = 0; at < visible.size(); ++at)
+        if (!ownRoutine[at] && gridReach.mayMeet(shapeBounds(*visible[at])))
+            ownRoutine[at] = 1;
+    markDepthTies(planes, ownRoutine);
+}
+
+// Squares join a run; whatever must come between them in the list's order
+// (a drag grid, which blends, an object drawn by its own routine, a change
+// of texture) ends the run first, so every pixel sees the same order as
+// drawing one by one.
+void ObjectPass::drawVisible(const Frustum& view) {
+    for (std::size_t at = 0; at < visible.size(); ++at) {
+        SceneObject* object = visible[at];
+        if (object->dragged) {
+            batches.drawSquares();
+            object->drawDragGrid(&view);
+        }
+        if (!ownRoutine[at]) {
+            batches.addSquare(*object);
+        } else {
+            batches.drawSquares();
+            object->drawBody();
+        }
+    }
+    batches.drawSquares();
+}
+
+// ---- the rules ----
+
+// Either way rounds each vertex to single precision several times, on
+// numbers as large as the coordinates in play (the object's place, its
+// size, the eye's place), so the two ways can put a vertex that much
+// apart in the scene. Seen from the nearest depth the sphere reaches
+// (never nearer than the near plane, where GL clips), that is the drift
+// in window pixels.
+double ObjectPass::driftPixels(const BoundingSphere& s, const Frustum& view, double focalPixels,
+                               double nearPlane) {
+    const double magnitude = sumOfMagnitudes(s.x, s.y, s.z) +
+                             sumOfMagnitudes(view.eyeX, view.eyeY, view.eyeZ) + s.radius;
+    // No further from the eye than the nearest point of the sphere.
+    const double distance =
+        std::fmax(std::fabs(s.x - view.eyeX),
+                  std::fmax(std::fabs(s.y - view.eyeY), std::fabs(s.z - view.eyeZ))) -
+        s.radius;
+    const double depth = std::fmax(nearPlane, leastDepthShare * distance);
+    const double drift = roundingsPerVertex * floatEpsilon * magnitude * focalPixels / depth;
+    // A broken bound drifts without limit.
+    return std::isfinite(drift) ? drift : HUGE_VAL;
+}
+
+// Two surfaces in planes z = const tie in depth wherever both cover a pixel
+// and their planes are nearer than the rounding of either: then the last
+// bit of each transform picks the winner, and only the same calls in the
+// same order pick it as the reference does. Wherever they lie in the list:
+// the planes are sorted, near planes are clustered, and each cluster is
+// swept along x.
+void ObjectPass::markDepthTies(std::vector<PlaneSurface>& planes, std::vector<char>& own) {
+    // A plane at no finite z draws nothing; a NaN would break the order.
+    planes.erase(std::remove_if(planes.begin(), planes.end(),
+                                [](const PlaneSurface& p) {
+                                    return !std::isfinite(p.z) || std::isnan(p.left) ||
+                                           std::isnan(p.right) || std::isnan(p.bottom) ||
+                                           std::isnan(p.top) || std::isnan(p.tolerance);
+                                }),
+                 planes.end());
+    if (planes.size() < 2)
+        return;
+    // The start-up grid is listed row by row: the planes mostly come in order.
+    auto byZ = [](const PlaneSurface& a, const PlaneSurface& b) { return a.z < b.z; };
+    if (!std::is_sorted(planes.begin(), planes.end(), byZ))
+        std::sort(planes.begin(), planes.end(), byZ);
+    float widest = 0.0f;
+    for (const PlaneSurface& p : planes)
+        widest = std::max(widest, p.tolerance);
+    auto begin = planes.begin();
+    while (begin != planes.end()) {
+        // A cluster: planes each within the widest tolerance of the one before.
+        auto end = begin + 1;
+        while (end != planes.end() && end->z - (end - 1)->z <= widest)
+            ++end;
+        if (end - begin > 1) {
+            auto byLeft = [](const PlaneSurface& a, const PlaneSurface& b) {
+                return a.left < b.left;
+            };
+            if (!std::is_sorted(begin, end, byLeft))
+                std::sort(begin, end, byLeft);
+            const std::size_t budget =
+                comparisonsPerSurface * static_cast<std::size_t>(end - begin);
+            std::size_t comparisons = 0;
+            for (auto a = begin; a != end && comparisons <= budget; ++a) {
+                for (auto b = a + 1; b != end; ++b) {
+                    const double slack = touchSlack + std::max(a->tolerance, b->tolerance);
+                    if (b->left > a->right + slack)
+                        break;
+                    if (++comparisons > budget)
+                        break;
+                    if (std::fabs(b->z - a->z) <= std::max(a->tolerance, b->tolerance) &&
+                        b->bottom <= a->top + slack && a->bottom <= b->top + slack)
+                        own[a->at] = own[b->at] = 1;
+                }
+            }
+            if (comparisons > budget)
+                for (auto p = begin; p != end; ++p)
+                    own[p->at] = 1;
+        }
+        begin = end;
+    }
+}
+
+void ObjectPass::GridReach::add(const BoundingSphere& s) {
+    const double centre[3] = {s.x, s.y, s.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double from = centre[axis] - s.radius, to = centre[axis] + s.radius;
+        low[axis] = any ? std::fmin(low[axis], from) : from;
+        high[axis] = any ? std::fmax(high[axis], to) : to;
+    }
+    any = true;
+}
+
+bool ObjectPass::GridReach::mayMeet(const BoundingSphere& s) const {
+    if (!any)
+        return false;
+    // A broken bound reaches everywhere.
+    if (!std::isfinite(s.radius) ||
+        !std::isfinite(low[0] + low[1] + low[2] + high[0] + high[1] + high[2]))
+        return true;
+    return s.x + s.radius >= low[0] && s.x - s.radius <= high[0] && s.y + s.radius >= low[1] &&
+           s.y - s.radius <= high[1] && s.z + s.radius >= low[2] && s.z - s.radius <= high[2];
+}
+
+// ---- the pick ----
+
+// Only what may meet the region's volume is drawn, so a click costs what
+// lies under the pointer, not what the world holds; a grown drag grid sends
+// only its lines that meet the region, the same vertices under the same
+// transform, so the lines that can hit give the same hits and depths.
+GLint ObjectPass::drawForPick(World& world, const Frustum& region, std::vector<GLuint>& records) {
+    const Frustum* volume = culling(region);
+    const std::deque<SceneObject*>& objects = world.objects;
+    pickCandidates.clear();
+    std::size_t k = 0;
+    for (auto it = objects.begin(); it != objects.end(); ++it, ++k) {
+        if (objects.end() - it > prefetchAhead)
+            prefetchBounds(*(it + prefetchAhead));
+        if (!volume || volume->mayShow(shapeBounds(**it)))
+            pickCandidates.push_back(k);
+    }
+    if (pickCandidates.empty())
+        return 0;
+    // At most one record per object drawn.
+    records.assign(recordLength * pickCandidates.size(), 0);
+    glSelectBuffer(static_cast<GLsizei>(records.size()), records.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(0);
+    // The names stay the positions in the full list, drawn or not.
+    for (std::size_t at : pickCandidates) {
+        glLoadName(static_cast<GLuint>(2 * at));
+        objects[at]->drawShape(volume);
+    }
+    glFlush();
+    return glRenderMode(GL_RENDER);
+}
