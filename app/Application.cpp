@@ -80,9 +80,9 @@ void LightRig::apply() {
 
 void Application::run() {
     aspect = static_cast<double>(screenWidth) / screenHeight;
-    nearPlane = 1.0;
-    farPlane = 100000.0;
-    fieldOfView = 45.0;
+    nearPlane = scenePerspective.nearPlane;
+    farPlane = scenePerspective.farPlane;
+    fieldOfView = scenePerspective.fieldOfView;
     toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     // Asked at once, while the window manager takes the new window over:
     // asked once the world is built, fluxbox has framed the screen-sized
@@ -156,9 +156,9 @@ void Application::initGl() {
 }
 
 void Application::createWorld() {
-    camera = new Camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
+    camera = new Camera(cameraStartPose);
     camera->fieldOfView = static_cast<float>(fieldOfView);
-    camera->steerRate = 0.05f;
+    camera->steerRate = Camera::steeringRate;
     world = new World(camera);
     lights = new LightRig();
     viewContext = new ViewContext{world, camera};

@@ -3,10 +3,11 @@
 // the 16 ms timer and composes each frame.
 #pragma once
 
+#include "camera/Camera.h"
+
 #include <cstdint>
 #include <string>
 
-class Camera;
 class World;
 class InputController;
 class ViewContext;
@@ -39,11 +40,11 @@ public:
     int screenHeight = 0;
     int windowX = 50;
     int windowY = 50;
-    // projection
+    // projection: the scene's perspective, with the window's aspect
     double aspect = 1.0;  // replaced at every reshape
-    double nearPlane = 1.0;
-    double farPlane = 100000.0;
-    double fieldOfView = 45.0;  // vertical, degrees
+    double nearPlane = scenePerspective.nearPlane;
+    double farPlane = scenePerspective.farPlane;
+    double fieldOfView = scenePerspective.fieldOfView;  // vertical, degrees
     // animation and statistics
     float decorationAngle = 0.0f;   // degrees, 0 <= angle < 360
     int timerInterval = 16;         // milliseconds

@@ -8,7 +8,9 @@
 
 #include <cmath>
 
-float degreesToRadians(float degrees) { return static_cast<float>((degrees * 3.1415926) / 180.0); }
+float degreesToRadians(float degrees) {
+    return static_cast<float>((degrees * halfTurnRadians) / 180.0);
+}
 
 namespace {
 float sinDegrees(float degrees) { return static_cast<float>(std::sin(degreesToRadians(degrees))); }
@@ -19,6 +21,8 @@ Camera::Camera(float x, float y, float z, float yaw, float pitch)
     : x(x), y(y), z(z), yaw(yaw), pitch(pitch), fieldOfView(0.0f), steerRate(0.2f) {
     clampPosition();
 }
+
+Camera::Camera(const CameraPose& pose) : Camera(pose.x, pose.y, pose.z, pose.yaw, pose.pitch) {}
 
 void Camera::apply() {
     float targetY = sinDegrees(pitch) + y;
@@ -93,9 +97,11 @@ bool Camera::turnYaw(float degrees) {
         yaw = 180.0f + degrees;
     else
         yaw = s;
-    // That lands in range only for steps under a full turn; one long
-    // mouse-look drag can bring far more, and a heading out of range makes
-    // the next flight spin through every extra turn. Whole turns go.
+    // That can leave the range: a step of a full turn or more (one long
+    // mouse-look drag brings many) lands past it, and a step of 0 from
+    // exactly 180 lands on -180 itself. A heading out of range makes the next
+    // flight spin through every extra turn, so whole turns go, and -180
+    // becomes 180.
     if (yaw > 180.0f || yaw <= -180.0f) {
         yaw = std::fmod(yaw, 360.0f);
         if (yaw > 180.0f)
@@ -119,9 +125,18 @@ bool Camera::steerToward(int x, int y) {
     float f = fieldOfView * height / width;
     float pitchStep = (fieldOfView - fieldOfView * y / (0.5f * height)) * steerRate;
     float yawStep = (x / (0.5f * width) * f - f) * steerRate;
-    float candidate = pitch + pitchStep;
-    if (std::fabs(candidate) <= pitchLimit)
-        pitch = candidate;
+    tiltBy(pitchStep);
     turnYaw(yawStep);
+    return true;
+}
+
+// Refused rather than clamped: a step past the pole keeps the old pitch.
+// Steering, mouse-look and flights all tilt through here; the plain moves
+// never limit the pitch.
+bool Camera::tiltBy(float degrees) {
+    float candidate = pitch + degrees;
+    if (!(std::fabs(candidate) <= pitchLimit))
+        return false;
+    pitch = candidate;
     return true;
 }

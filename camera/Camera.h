@@ -1,9 +1,32 @@
 // Camera: the single free-flying viewpoint, its view transform and its moves.
 #pragma once
 
+// Radians in half a turn, as every angle of the system is converted: a in
+// degrees is (a * halfTurnRadians) / 180 in double precision. The camera,
+// the objects' screen projection, the marker turns and the menu rings all
+// use this one value.
+inline constexpr double halfTurnRadians = 3.1415926;
+
 // Degrees to radians, rounded to single precision. Every angle of the camera
 // and of the objects' screen projection goes through this one rule.
 float degreesToRadians(float degrees);
+
+// The perspective the scene is drawn and picked through.
+struct ScenePerspective {
+    double fieldOfView;  // vertical, degrees
+    double nearPlane;    // scene units
+    double farPlane;     // scene units
+};
+inline constexpr ScenePerspective scenePerspective{45.0, 1.0, 100000.0};
+
+// An eye position and the two angles.
+struct CameraPose {
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // scene units
+    float yaw = 0.0f, pitch = 0.0f;      // degrees
+};
+// Where the program's camera starts: 20 above the origin, looking along +x
+// and 30 degrees down onto the first rows of the scene.
+inline constexpr CameraPose cameraStartPose{0.0f, 20.0f, 0.0f, 0.0f, -30.0f};
 
 class Camera {
 public:
@@ -15,7 +38,7 @@ public:
     float pitch;  // degrees; positive looks up
     // projection
     float fieldOfView;  // vertical, degrees; 0 disables steering
-    float steerRate;    // gain of steerToward
+    float steerRate;    // gain of steerToward; 0.2 until the program sets steeringRate
 
     // Position box that every move ends in.
     static constexpr float limitXZ = 5000.0f;
@@ -24,8 +47,11 @@ public:
     // Steepest pitch, degrees: past it the view flips over the pole, so
     // steering, mouse-look and flights refuse a step beyond it.
     static constexpr float pitchLimit = 89.8f;
+    // The gain the program steers with, set at start-up and on every tick.
+    static constexpr float steeringRate = 0.05f;
 
     Camera(float x, float y, float z, float yaw, float pitch);
+    explicit Camera(const CameraPose& pose);
 
     void apply();                       // multiplies the current matrix by the look-at
     float targetX();                    // look-at target x, one unit along the view
@@ -36,5 +62,6 @@ public:
     bool strafeLeft(float distance);    // level, at right angles to the heading
     bool strafeRight(float distance);   // level, at right angles to the heading
     bool turnYaw(float degrees);        // wraps into (-180, 180]
+    bool tiltBy(float degrees);         // false, pitch unchanged, past pitchLimit
     bool steerToward(int x, int y);     // toolkit window pixels, y down
 };

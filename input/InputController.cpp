@@ -7,11 +7,8 @@
 #include "platform/Toolkit.h"
 #include "world/World.h"
 
-#include <cmath>
-
 namespace {
 constexpr float flightStepDistance = 1.5f;   // scene units per tick and axis
-constexpr float lookSteerRate = 0.05f;       // steering gain while input runs the camera
 constexpr double lookPixelsPerDegree = 5.0;  // one pixel turns the view 0.2 degrees
 constexpr float sizeStep = 0.5f;             // per tick while [ or ] is held
 constexpr float minimumSize = 0.1f;
@@ -25,14 +22,13 @@ void setTint(SceneObject* object, const ObjectTint& tint) {
     object->blue = tint.blue;
 }
 
-void moveCamera(ViewContext* view, int code, float distance) {
+void moveCamera(ViewContext* view, CameraMove code, float distance) {
     Camera* camera = view->camera;
     switch (code) {
-    case moveCodeStrafeLeft: camera->strafeLeft(distance); break;
-    case moveCodeStrafeRight: camera->strafeRight(distance); break;
-    case moveCodeForward: camera->moveForward(distance); break;
-    case moveCodeBackward: camera->moveBackward(distance); break;
-    default: break;
+    case CameraMove::StrafeLeft: camera->strafeLeft(distance); break;
+    case CameraMove::StrafeRight: camera->strafeRight(distance); break;
+    case CameraMove::Forward: camera->moveForward(distance); break;
+    case CameraMove::Backward: camera->moveBackward(distance); break;
     }
 }
 
@@ -85,24 +81,21 @@ void InputController::tick() {
 
 void InputController::updateFlight() {
     if (moveForward == 1)
-        moveCamera(view, moveCodeForward, flightStepDistance);
+        moveCamera(view, CameraMove::Forward, flightStepDistance);
     else if (moveForward == -1)
-        moveCamera(view, moveCodeBackward, flightStepDistance);
+        moveCamera(view, CameraMove::Backward, flightStepDistance);
     if (moveSideways == 1)
-        moveCamera(view, moveCodeStrafeRight, flightStepDistance);
+        moveCamera(view, CameraMove::StrafeRight, flightStepDistance);
     else if (moveSideways == -1)
-        moveCamera(view, moveCodeStrafeLeft, flightStepDistance);
+        moveCamera(view, CameraMove::StrafeLeft, flightStepDistance);
 }
 
 void InputController::updateLook() {
     Camera* camera = view->camera;
-    camera->steerRate = lookSteerRate;
+    camera->steerRate = Camera::steeringRate;
     if (lookActive) {
         camera->turnYaw(static_cast<float>(lookDeltaX / lookPixelsPerDegree));
-        float candidate = camera->pitch + static_cast<float>(-lookDeltaY / lookPixelsPerDegree);
-        // Refused rather than clamped: a look past the pole keeps the old pitch.
-        if (std::fabs(candidate) <= Camera::pitchLimit)
-            camera->pitch = candidate;
+        camera->tiltBy(static_cast<float>(-lookDeltaY / lookPixelsPerDegree));
         lookDeltaX = 0;
         lookDeltaY = 0;
         // Back to the centre, so the next motion is measured from there again.
@@ -162,10 +155,7 @@ void InputController::updateDrag() {
     if (dragging && !selection.empty()) {
         for (SceneObject* object : selection) {
             object->dragged = true;
-            object->targetWinX = dragX;
-            object->targetWinY = toolkitToGlRow(dragY);
-            object->moveRelative = true;
-            object->movePending = true;
+            object->requestDragMove(dragX, dragY);
         }
     } else {
         for (SceneObject* object : selection)

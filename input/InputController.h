@@ -17,11 +17,13 @@ public:
     Camera* camera;
 };
 
-// Camera move codes for moveCamera.
-constexpr int moveCodeStrafeLeft = 2;
-constexpr int moveCodeStrafeRight = 3;
-constexpr int moveCodeForward = 4;
-constexpr int moveCodeBackward = 5;
+// The camera moves that moveCamera makes, under their codes.
+enum class CameraMove {
+    StrafeLeft = 2,   // Camera::strafeLeft
+    StrafeRight = 3,  // Camera::strafeRight
+    Forward = 4,      // Camera::moveForward
+    Backward = 5,     // Camera::moveBackward
+};
 
 // Current colours that input gives an object; each frame draws it half-way
 // between its base colour and this one.
@@ -33,7 +35,7 @@ constexpr ObjectTint draggedTint{1.0f, 0.5f, 0.5f};
 void setTint(SceneObject* object, const ObjectTint& tint);
 
 // Calls the camera move that `code` names with `distance` scene units.
-void moveCamera(ViewContext* view, int code, float distance);
+void moveCamera(ViewContext* view, CameraMove code, float distance);
 
 class InputController {
 public:

@@ -41,11 +41,7 @@ void InputController::dragButton(int button, int state, int x, int y) {
         if (button != GLUT_LEFT_BUTTON)
             return;
         for (SceneObject* object : selection) {
-            object->grabWinX = x;
-            object->grabWinY = toolkitToGlRow(y);
-            object->dragStartX = object->x;
-            object->dragStartZ = object->z;
-            object->grabPending = true;
+            object->requestGrab(x, y);
             setTint(object, draggedTint);
         }
         dragX = x;

@@ -3,6 +3,7 @@
 // World's registry of open menus.
 #include "menus/RadialMenu.h"
 
+#include "camera/Camera.h"
 #include "overlay/Overlay.h"
 #include "platform/Toolkit.h"
 #include "world/World.h"
@@ -18,9 +19,7 @@ constexpr float startRingRadius = 230.0f;  // set again at every add
 constexpr float largestRingRadius = 300.0f;
 constexpr float startDiscRadius = 150.0f;  // before crowding
 constexpr float discGap = 20.0f;           // between neighbouring discs
-constexpr double layoutPi = 3.1415926;
-constexpr double layoutTwoPi = 6.2831852;
-constexpr float fitLimit = 10000000.0f;  // start of the extent search
+constexpr float fitLimit = 10000000.0f;    // start of the extent search
 constexpr float itemRed = 0.6f, itemGreen = 0.7f, itemBlue = 0.6f, itemAlpha = 0.5f;
 constexpr float discWedgeDegrees = 10.0f;  // 36 wedges
 // Half a wedge, in radians, as the wedge's far corner is built from it.
@@ -78,8 +77,8 @@ bool RadialMenu::addItem(MenuItem* item) {
         const float wanted = 2.0f * discRadius + discGap;
         if (neighbourDistance(items) - wanted < 0.0f) {
             // The ring radius at which neighbours are exactly `wanted` apart.
-            const float needed =
-                static_cast<float>(wanted / (2.0 * std::sin(layoutPi / static_cast<double>(n))));
+            const float needed = static_cast<float>(
+                wanted / (2.0 * std::sin(halfTurnRadians / static_cast<double>(n))));
             const bool shrink = !(needed < largestRingRadius);
             ringRadius = shrink ? largestRingRadius : needed;
             layoutItems();
@@ -98,7 +97,8 @@ bool RadialMenu::addItem(MenuItem* item) {
 void RadialMenu::layoutItems() {
     if (items.empty())
         return;
-    const float step = static_cast<float>(layoutTwoPi / static_cast<double>(items.size()));
+    const float step =
+        static_cast<float>(2.0 * halfTurnRadians / static_cast<double>(items.size()));
     float angle = 0.0f;
     for (MenuItem* item : items) {
         const float c = static_cast<float>(std::cos(static_cast<double>(angle)));

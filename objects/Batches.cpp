@@ -1,6 +1,7 @@
 // Batches: markers and squares gathered into vertex arrays.
 #include "objects/Batches.h"
 
+#include "camera/Camera.h"
 #include "objects/SceneObject.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ struct MarkerShape {
         std::size_t v = 0;
         for (float angle : SceneObject::markerTurns) {
             // A turn by minus the angle about y, as glRotatef builds it.
-            const double radians = -angle * 3.14159265358979323846 / 180.0;
+            const double radians = -angle * halfTurnRadians / 180.0;
             const float c = static_cast<float>(std::cos(radians));
             const float s = static_cast<float>(std::sin(radians));
             for (const MarkerCorner& k : quarter.corners)

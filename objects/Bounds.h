@@ -86,7 +86,7 @@ inline BoundingSphere sphere(double x, double y, double z, double radius) {
 inline BoundingSphere shapeBounds(const SceneObject& object) {
     const double size = std::fabs(static_cast<double>(object.size));
     double reach =
-        size * (object.shape == SceneObject::cube ? bounds::cubeReach : bounds::squareReach);
+        size * (object.shape == ObjectShape::Cube ? bounds::cubeReach : bounds::squareReach);
     if (object.dragged) {
         // Each disc's lines stay inside its circle, in the plane of the centre.
         reach = std::fmax(reach, size * SceneObject::innerGridRadiusPerSize);

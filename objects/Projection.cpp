@@ -10,10 +10,32 @@
 
 #include <cmath>
 
+namespace {
+// The one turn of a toolkit window point into the stored one. Toolkit rows
+// count down from the top, the stored rows up from the bottom, as GL's
+// window coordinates do; a fractional point is truncated after the flip.
+template <typename Coordinate>
+void storeWindowPoint(Coordinate x, Coordinate y, int& windowX, int& windowY) {
+    windowX = static_cast<int>(x);
+    windowY = static_cast<int>(toolkitToGlRow(y));
+}
+}  // namespace
+
+void SceneObject::requestGrab(int x, int y) {
+    storeWindowPoint(x, y, grabWinX, grabWinY);
+    dragStartX = this->x;
+    dragStartZ = z;
+    grabPending = true;
+}
+
+void SceneObject::requestDragMove(int x, int y) {
+    storeWindowPoint(x, y, targetWinX, targetWinY);
+    moveRelative = true;
+    movePending = true;
+}
+
 void SceneObject::placeAtScreenPoint(float x, float y) {
-    targetWinX = static_cast<int>(x);
-    // Toolkit rows count down from the top; the stored point counts up.
-    targetWinY = static_cast<int>(toolkitToGlRow(y));
+    storeWindowPoint(x, y, targetWinX, targetWinY);
     moveRelative = false;
     movePending = true;
 }

@@ -5,14 +5,14 @@
 
 SceneObject::SceneObject(float x, float y, float z) {
     initialise(x, y, z, nullptr);
-    shape = cube;
+    shape = ObjectShape::Cube;
     texture = 0;  // cubes never read it; keeps the record fully defined
 }
 
 SceneObject::SceneObject(float x, float y, float z, Camera* camera, GLuint texture) {
     initialise(x, y, z, camera);
     this->texture = texture;
-    shape = texturedSquare;
+    shape = ObjectShape::TexturedSquare;
 }
 
 void SceneObject::initialise(float x, float y, float z, Camera* camera) {
@@ -33,7 +33,7 @@ void SceneObject::initialise(float x, float y, float z, Camera* camera) {
     dragStartX = x;
     dragStartZ = z;
     size = 3.0f;
-    shape = cube;
+    shape = ObjectShape::Cube;
 
     markerList = glGenLists(1);
     glNewList(markerList, GL_COMPILE);

@@ -21,12 +21,14 @@ inline constexpr SquareCorner squareCorners[4] = {{1.0f, 1.0f, -0.5f, -0.5f},
                                                   {0.0f, 0.0f, 0.5f, 0.5f},
                                                   {0.0f, 1.0f, 0.5f, -0.5f}};
 
+// What an object is, under the codes its record has always carried.
+enum class ObjectShape {
+    Cube = 0,            // a solid cube of edge size centred on the object
+    TexturedSquare = 3,  // an upright square of side size in a plane z = const
+};
+
 class SceneObject {
 public:
-    // Shape codes.
-    static constexpr int cube = 0;
-    static constexpr int texturedSquare = 3;
-
     // Drag grid: a fine opaque blue disc close to the object and a faint grey
     // one far out, both on the scene's fixed grid; radii in units of size.
     static constexpr double innerGridRadiusPerSize = 4.0;
@@ -47,7 +49,7 @@ public:
     float x, y, z;                       // centre, scene units
     float baseRed, baseGreen, baseBlue;  // colour outside the selection
     Camera* camera;                      // for the screen projection; not owned
-    // pending move, served by the next draw
+    // pending move, served by the next draw; set through the request methods
     bool movePending;
     int targetWinX, targetWinY;  // GL window pixels (y up)
     float red, green, blue;      // current colour; drawn averaged with the base
@@ -58,7 +60,7 @@ public:
     double grabSceneX, grabSceneZ;  // scene point under the grab point
     double dragStartX, dragStartZ;  // x, z at the grab
     bool dragged;                   // draws the drag grid
-    int shape;                      // cube or texturedSquare
+    ObjectShape shape;              // set by the constructor
     GLuint markerList;              // one quarter of the ground marker; never deleted
     GLuint texture;                 // squares only; not owned
 
@@ -75,7 +77,11 @@ public:
     void drawMarker();
 
     // screen projection (objects/Projection.cpp)
-    void placeAtScreenPoint(float x, float y);  // toolkit pixels (y down); absolute move
+    // Requests served by the next draw. Each takes a window point in toolkit
+    // pixels (y down), as input receives it, and stores it in GL pixels.
+    void requestGrab(int x, int y);             // grab point of a drag, from the place now
+    void requestDragMove(int x, int y);         // keep the grab point under (x, y)
+    void placeAtScreenPoint(float x, float y);  // absolute move
     void computeGrabPoint();
     void applyMove();
     // Scene x, z under a GL window point on the plane through the object's

@@ -71,12 +71,12 @@ void SceneObject::drawBody() {
 
     // clang-format off
     glPushMatrix();
-        if (shape == cube) {
+        if (shape == ObjectShape::Cube) {
             glTranslatef(x, y, z);
             glScalef(size, size, size);
             glColor3f(drawnRed, drawnGreen, drawnBlue);
             glutSolidCube(1.0);
-        } else if (shape == texturedSquare) {
+        } else if (shape == ObjectShape::TexturedSquare) {
             glColor3f(drawnRed, drawnGreen, drawnBlue);
             glTranslatef(x, y, z);
             glScalef(size, size, size);

@@ -13,7 +13,6 @@
 #include <utility>
 
 namespace {
-constexpr unsigned messageLineCount = 10;
 constexpr float messageLeft = 10.0f;         // pixels from the left edge
 constexpr int messageTopBaseline = 35;       // line 0's baseline, pixels below the top edge
 constexpr int messageLineSpacing = 20;       // pixels between baselines

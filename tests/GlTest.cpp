@@ -4,9 +4,7 @@
 #include "tests/WindowSettle.h"
 
 #include "input/InputController.h"
-#include "menus/RadialMenu.h"
 #include "objects/SceneObject.h"
-#include "overlay/Overlay.h"
 
 #include <GL/freeglut.h>
 
@@ -15,8 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
-#include <unordered_set>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Programs that load the GL driver run without the leak checker: it cannot
@@ -69,9 +65,7 @@ std::ostream& operator<<(std::ostream& out, const GlStateSnapshot& s) {
 }
 
 void GlTest::SetUp() {
-    fake.windowWidth = fake.screenWidth = testWindowWidth;
-    fake.windowHeight = fake.screenHeight = testWindowHeight;
-    theToolkitFake = &fake;
+    useTestToolkit(fake);
     // The application's baseline, as start-up leaves it; the callbacks it
     // registers never run because tests do not enter the main loop.
     Application app;
@@ -100,7 +94,9 @@ Rgba GlTest::pixel(int x, int y) {
 void loadPerspective() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(testWindowWidth) / testWindowHeight, 1.0, 100000.0);
+    gluPerspective(scenePerspective.fieldOfView,
+                   static_cast<double>(testWindowWidth) / testWindowHeight,
+                   scenePerspective.nearPlane, scenePerspective.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -161,85 +157,6 @@ PixelBox blackBox(const BackBuffer& buffer, int fromY, int toY) {
     return box;
 }
 
-FlightPose poseOf(const Camera& c) { return {c.x, c.y, c.z, c.yaw, c.pitch}; }
-
-void setPose(Camera& c, const FlightPose& p) {
-    c.x = p.x, c.y = p.y, c.z = p.z, c.yaw = p.yaw, c.pitch = p.pitch;
-}
-
-::testing::AssertionResult poseNear(const FlightPose& a, const FlightPose& e, float tolerance) {
-    const float av[5] = {a.x, a.y, a.z, a.yaw, a.pitch};
-    const float ev[5] = {e.x, e.y, e.z, e.yaw, e.pitch};
-    for (int i = 0; i < 5; ++i)
-        if (!(std::fabs(av[i] - ev[i]) <= tolerance))  // a NaN fails too
-            return ::testing::AssertionFailure()
-                   << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.yaw << ", " << a.pitch
-                   << ") is not within " << tolerance << " of (" << e.x << ", " << e.y << ", "
-                   << e.z << ", " << e.yaw << ", " << e.pitch << ")";
-    return ::testing::AssertionSuccess();
-}
-
-void releaseWorld(World* world, const std::vector<SceneObject*>& alsoMade) {
-    std::unordered_set<SceneObject*> objects(world->objects.begin(), world->objects.end());
-    objects.insert(alsoMade.begin(), alsoMade.end());
-    std::set<GLuint> documentTextures;
-    for (SceneObject* object : objects) {
-        if (object->shape == SceneObject::texturedSquare && object->texture != 0)
-            documentTextures.insert(object->texture);
-        glDeleteLists(object->markerList, 1);
-        delete object;
-    }
-    for (GLuint texture : documentTextures)
-        glDeleteTextures(1, &texture);
-    for (Bookmark* bookmark : world->bookmarks)
-        delete bookmark;
-    for (OverlayCursor* cursor : world->cursors)
-        delete cursor;
-    for (SelectionRect* rect : world->selectionRects)
-        delete rect;
-    for (RadialMenu* menu : world->menus)
-        delete menu;
-    delete world;
-}
-
-void WorldTest::SetUp() {
-    GlTest::SetUp();
-    world = new World(&camera);
-}
-
-void WorldTest::TearDown() {
-    releaseWorld(world, made);
-    world = nullptr;
-    made.clear();
-    GlTest::TearDown();
-}
-
-namespace {
-void unlistObjects(World* world, std::vector<SceneObject*>& made) {
-    made.insert(made.end(), world->objects.begin(), world->objects.end());
-    world->objects.clear();
-}
-
-SceneObject* newCube(float x, float y, float z, Camera* camera, std::vector<SceneObject*>& made) {
-    SceneObject* cube = new SceneObject(x, y, z);
-    cube->camera = camera;
-    made.push_back(cube);
-    return cube;
-}
-}  // namespace
-
-void WorldTest::removeStartObjects() { unlistObjects(world, made); }
-
-SceneObject* WorldTest::makeCube(float x, float y, float z) {
-    return newCube(x, y, z, &camera, made);
-}
-
-SceneObject* WorldTest::addCube(float x, float y, float z) {
-    SceneObject* cube = makeCube(x, y, z);
-    world->addObject(cube);
-    return cube;
-}
-
 void startTestApplication(Application& app) {
     app.screenWidth = testWindowWidth;
     app.screenHeight = testWindowHeight;
@@ -276,10 +193,13 @@ void ApplicationTest::TearDown() {
     GlTest::TearDown();
 }
 
-void ApplicationTest::removeStartObjects() { unlistObjects(app.world, made); }
+void ApplicationTest::removeStartObjects() {
+    made.insert(made.end(), app.world->objects.begin(), app.world->objects.end());
+    app.world->objects.clear();
+}
 
 SceneObject* ApplicationTest::addCube(float x, float y, float z) {
-    SceneObject* cube = newCube(x, y, z, app.camera, made);
+    SceneObject* cube = makeTestCube(x, y, z, app.camera, made);
     app.world->addObject(cube);
     return cube;
 }

@@ -1,12 +1,14 @@
 // GL test support: every GL test runs in one real GLUT window on the real
 // GL (Mesa under Xvfb), with the toolkit layer answering from a fake the
-// test controls. Here too: the one world fixture and the one application
-// fixture with the one routine that releases what they built, the camera
-// pose helpers, and the back-buffer readers the overlay and menu tests share.
+// test controls. Here too: the world fixture on that window, the one
+// application fixture with the routine that releases what it built, and the
+// back-buffer readers the overlay and menu tests share. What needs no window
+// (the pose helpers, the world release) is in ModelTest.h.
 #pragma once
 
 #include "app/Application.h"
 #include "camera/Camera.h"
+#include "tests/ModelTest.h"
 #include "tests/ToolkitFake.h"
 #include "world/World.h"
 
@@ -20,10 +22,6 @@
 #include <vector>
 
 class SceneObject;
-
-// Size of the test window, in pixels.
-constexpr int testWindowWidth = 800;
-constexpr int testWindowHeight = 600;
 
 using Rgba = std::array<int, 4>;              // 0..255 per channel
 constexpr Rgba white = {255, 255, 255, 255};  // the clear colour
@@ -85,43 +83,11 @@ struct PixelBox {
 // Bounding box of the black pixels in rows fromY..toY.
 PixelBox blackBox(const BackBuffer& buffer, int fromY = 0, int toY = testWindowHeight - 1);
 
-// ---- camera poses ---------------------------------------------------------
-
-FlightPose poseOf(const Camera& camera);
-void setPose(Camera& camera, const FlightPose& pose);
-// Every component of the pose within `tolerance`; 0 asks for exact equality.
-::testing::AssertionResult poseNear(const FlightPose& actual, const FlightPose& expected,
-                                    float tolerance);
-
 // ---- worlds and applications ----------------------------------------------
-
-// Frees a World as the program never does (its long-lived objects are not
-// released by design), so that each test leaves nothing behind for the next
-// or for the sanitizer run: every scene object it lists or `alsoMade` names,
-// once, with its marker list and the document texture the start objects
-// share; the records it owns or made (bookmarks, cursors, rectangles,
-// menus); and the World itself.
-void releaseWorld(World* world, const std::vector<SceneObject*>& alsoMade = {});
 
 // Fixture: GlTest with a World seen by a camera at the start-up pose, built
 // after the GL baseline is set and released before the GL error check.
-class WorldTest : public GlTest {
-protected:
-    // start-up pose; field of view and steer rate as the constructor sets them
-    Camera camera{0.0f, 20.0f, 0.0f, 0.0f, -30.0f};
-    World* world = nullptr;
-    std::vector<SceneObject*> made;  // freed with the world, listed or not
-
-    void SetUp() override;
-    void TearDown() override;
-
-    // Empties the object list of the thousand start objects.
-    void removeStartObjects();
-    // A size-3 cube seen by `camera`, not listed.
-    SceneObject* makeCube(float x, float y, float z);
-    // A cube as makeCube makes it, appended to the object list.
-    SceneObject* addCube(float x, float y, float z);
-};
+using WorldTest = WorldFixture<GlTest>;
 
 // Builds the application's long-lived objects as start-up does, for the test
 // window, without creating a window or entering the main loop.

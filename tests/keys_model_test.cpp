@@ -33,7 +33,7 @@ constexpr int keyBracketRight = 35, keyBracketLeft = 34, keyUp = 111, keyLeft = 
 class Keys : public ::testing::Test {
 protected:
     ToolkitFake fake;
-    Camera camera{0.0f, 20.0f, 0.0f, 0.0f, -30.0f};
+    Camera camera{cameraStartPose};
     std::unique_ptr<World> owner;
     World* world = nullptr;
     ViewContext view{};
@@ -132,7 +132,7 @@ TEST_F(Keys, CtrlAltDigitRecallsWhatAltStored) {
     camera = Camera(40.0f, 30.0f, -20.0f, 15.0f, -10.0f);
     press('3', alt, keyThree);
     ASSERT_EQ(world->messageLines[5], "Bookmarked Location: 3");
-    camera = Camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
+    camera = Camera(cameraStartPose);
     press(27, ctrl | alt, keyThree, '3');
     EXPECT_TRUE(world->flightActive);
     EXPECT_EQ(world->flightTarget.x, 40.0f);

@@ -1,5 +1,7 @@
 // Screen projection: window points turned into positions on an object's
 // height plane, served by the object's next draw under the frame's matrices.
+// How the requests store their points needs no window
+// (projection_model_test.cpp).
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
 #include "tests/GlTest.h"
@@ -8,32 +10,22 @@
 
 namespace {
 
-const FlightPose startUp = {0, 20, 0, 0, -30};
+const FlightPose startUp = cameraStartPose;
 
 // 17 / tan(30 degrees): the eye 17 above (or below) the object's plane.
 constexpr double reach30 = 29.4449;
 
 class Projection : public GlTest {
 protected:
-    Camera camera{0, 20, 0, 0, -30};
+    Camera camera{cameraStartPose};
 
     // The frame's matrices for the camera: the perspective, then the view.
     void aim(const FlightPose& pose) {
         setPose(camera, pose);
-        camera.fieldOfView = 45.0f;
+        camera.fieldOfView = static_cast<float>(scenePerspective.fieldOfView);
         loadView(camera);
     }
 };
-
-TEST_F(Projection, PlacementStoresTheWindowPointInGlCoordinates) {
-    SceneObject cube(0, 3, 0);
-    cube.moveRelative = true;
-    cube.placeAtScreenPoint(400.7f, 299.6f);
-    EXPECT_EQ(cube.targetWinX, 400);
-    EXPECT_EQ(cube.targetWinY, 300);  // 600 - 299.6, truncated
-    EXPECT_FALSE(cube.moveRelative);
-    EXPECT_TRUE(cube.movePending);
-}
 
 struct PlaceCase {
     const char* what;

@@ -198,7 +198,7 @@ TEST_F(SceneFrame, SteadyFrameAllocatesNoMoreThanItsTwoStatisticsLines) {
 
 struct ColourCase {
     const char* what;
-    int shape;
+    ObjectShape shape;
     float base[3];
     float current[3];
     Rgba expected;  // 255 times the average, opaque whatever alpha was set
@@ -206,15 +206,15 @@ struct ColourCase {
 
 // clang-format off
 const ColourCase colourCases[] = {
-    {"unselected square", SceneObject::texturedSquare, {0.99f, 0.99f, 0.99f},
+    {"unselected square", ObjectShape::TexturedSquare, {0.99f, 0.99f, 0.99f},
      {0.99f, 0.99f, 0.99f}, {252, 252, 252, 255}},
-    {"selected square", SceneObject::texturedSquare, {0.99f, 0.99f, 0.99f}, {1, 0, 0},
+    {"selected square", ObjectShape::TexturedSquare, {0.99f, 0.99f, 0.99f}, {1, 0, 0},
      {254, 126, 126, 255}},
-    {"dragged square", SceneObject::texturedSquare, {0.99f, 0.99f, 0.99f}, {1, 0.5f, 0.5f},
+    {"dragged square", ObjectShape::TexturedSquare, {0.99f, 0.99f, 0.99f}, {1, 0.5f, 0.5f},
      {254, 190, 190, 255}},
-    {"unselected cube", SceneObject::cube, {0.6588f, 0.9f, 0.113f}, {0.6588f, 0.9f, 0.113f},
+    {"unselected cube", ObjectShape::Cube, {0.6588f, 0.9f, 0.113f}, {0.6588f, 0.9f, 0.113f},
      {168, 230, 29, 255}},
-    {"selected cube", SceneObject::cube, {0.6588f, 0.9f, 0.113f}, {1, 0, 0},
+    {"selected cube", ObjectShape::Cube, {0.6588f, 0.9f, 0.113f}, {1, 0, 0},
      {212, 115, 14, 255}},
 };
 // clang-format on
@@ -263,7 +263,7 @@ TEST_F(Scene, SquareTextureRunsAgainstItsVertices) {
 }
 
 TEST_F(Scene, MarkerIsAFullDiamondAtHeightPointOneWhateverTheObjectsHeight) {
-    Camera camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
+    Camera camera(cameraStartPose);
     loadView(camera);
     glLineWidth(3.0f);
     SceneObject object(40.0f, 10.0f, 5.0f);
@@ -287,7 +287,7 @@ TEST_F(Scene, MarkerIsAFullDiamondAtHeightPointOneWhateverTheObjectsHeight) {
 }
 
 TEST_F(Scene, DrawingRoutinesLeaveTheGlStateAsTheyFoundIt) {
-    Camera camera(0.0f, 20.0f, 0.0f, 0.0f, -30.0f);
+    Camera camera(cameraStartPose);
     loadView(camera);
     glEnable(GL_LIGHTING);  // as the render pass has it
     GLuint texture = solidTexture(10, 20, 30);

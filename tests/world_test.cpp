@@ -1,11 +1,10 @@
-// World construction and the object list.
+// World construction and the scene object constructors with their marker
+// lists. The object list operations are tested without a window
+// (world_model_test.cpp).
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
 #include "tests/GlTest.h"
 #include "world/World.h"
-
-#include <deque>
-#include <vector>
 
 TEST_F(WorldTest, ConstructionLaysOutTheThousandObjects) {
     ASSERT_EQ(world->objects.size(), 1000u);
@@ -25,7 +24,7 @@ TEST_F(WorldTest, ConstructionLaysOutTheThousandObjects) {
         EXPECT_EQ(o->z, c.z);
     }
     for (const SceneObject* o : world->objects) {
-        EXPECT_EQ(o->shape, SceneObject::texturedSquare);
+        EXPECT_EQ(o->shape, ObjectShape::TexturedSquare);
         EXPECT_EQ(o->camera, &camera);
         EXPECT_EQ(o->baseRed, 0.99f);
         EXPECT_EQ(o->baseGreen, 0.99f);
@@ -61,57 +60,10 @@ TEST_F(WorldTest, ConstructionStartsEverythingElseEmpty) {
     EXPECT_EQ(bound, 0);
 }
 
-TEST_F(WorldTest, RemoveObjectUnlinksTheFirstOccurrenceOnly) {
-    removeStartObjects();
-    EXPECT_FALSE(world->removeObject(nullptr));  // empty list
-    SceneObject* a = makeCube(0, 3, 0);
-    SceneObject* b = makeCube(1, 3, 0);
-    SceneObject* c = makeCube(2, 3, 0);
-    SceneObject* absent = makeCube(3, 3, 0);
-    for (SceneObject* o : {a, b, a, c})
-        world->addObject(o);
-    EXPECT_TRUE(world->removeObject(a));
-    EXPECT_EQ(world->objects, (std::deque<SceneObject*>{b, a, c}));
-    EXPECT_FALSE(world->removeObject(absent));
-    EXPECT_EQ(world->objects, (std::deque<SceneObject*>{b, a, c}));
-    EXPECT_TRUE(world->removeObject(a));
-    EXPECT_TRUE(world->removeObject(c));
-    EXPECT_EQ(world->objects, (std::deque<SceneObject*>{b}));
-}
-
-TEST_F(WorldTest, RemoveObjectsTakesTheFirstOccurrenceForEachListedEntry) {
-    removeStartObjects();
-    SceneObject* a = makeCube(0, 3, 0);
-    SceneObject* b = makeCube(1, 3, 0);
-    SceneObject* c = makeCube(2, 3, 0);
-    SceneObject* d = makeCube(3, 3, 0);
-    SceneObject* absent = makeCube(4, 3, 0);
-    const std::deque<SceneObject*> start{a, b, a, c, d, a, b};
-    const struct {
-        const char* what;
-        std::vector<SceneObject*> victims;
-        std::deque<SceneObject*> left;
-    } cases[] = {
-        {"none", {}, start},
-        {"the first of three", {a}, {b, a, c, d, a, b}},
-        {"the first two of three", {a, a}, {b, c, d, a, b}},
-        {"three objects out of order", {b, a, d}, {a, c, a, b}},
-        {"an absent one is passed over", {absent, c}, {a, b, a, d, a, b}},
-        {"one more than there are", {a, a, a, a}, {b, c, d, b}},
-        {"each object once, backwards", {d, c, b, a}, {a, a, b}},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.what);
-        world->objects = start;
-        world->removeObjects(row.victims);
-        EXPECT_EQ(world->objects, row.left);
-    }
-}
-
 TEST_F(WorldTest, SceneObjectConstructorsAndMarkerLists) {
     SceneObject cube(0, 3, 0);
     EXPECT_EQ(cube.size, 3.0f);
-    EXPECT_EQ(cube.shape, SceneObject::cube);
+    EXPECT_EQ(cube.shape, ObjectShape::Cube);
     EXPECT_EQ(cube.camera, nullptr);
     EXPECT_EQ(cube.baseRed, 0.6588f);
     EXPECT_EQ(cube.baseGreen, 0.9f);
@@ -123,7 +75,7 @@ TEST_F(WorldTest, SceneObjectConstructorsAndMarkerLists) {
     EXPECT_FALSE(cube.movePending || cube.grabPending || cube.moveRelative || cube.dragged);
 
     SceneObject square(5, 6, 7, &camera, 42);
-    EXPECT_EQ(square.shape, SceneObject::texturedSquare);
+    EXPECT_EQ(square.shape, ObjectShape::TexturedSquare);
     EXPECT_EQ(square.texture, 42u);
     EXPECT_EQ(square.camera, &camera);
     EXPECT_EQ(square.dragStartX, 5.0);

@@ -119,11 +119,9 @@ void World::stepFlight() {
         camera->z = camera->z + flightStep.z;
         camera->yaw = camera->yaw + flightStep.yaw;
         // Mouse-look or steering during the flight can put the pitch near the
-        // pole; a step that would carry it over is refused, as they refuse
-        // theirs. The last frame still lands on the target exactly.
-        float pitch = camera->pitch + flightStep.pitch;
-        if (std::fabs(pitch) <= Camera::pitchLimit)
-            camera->pitch = pitch;
+        // pole; a step that would carry it over is refused, as theirs are.
+        // The last frame still lands on the target exactly.
+        camera->tiltBy(flightStep.pitch);
         flightStepsLeft = flightStepsLeft - 1;
     }
 }

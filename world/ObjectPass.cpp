@@ -123,7 +123,7 @@ void ObjectPass::prepareVisible(World& world, const Frustum& view) {
             continue;
         const auto at = static_cast<std::uint32_t>(visible.size());
         visible.push_back(object);
-        const bool square = object->shape == SceneObject::texturedSquare;
+        const bool square = object->shape == ObjectShape::TexturedSquare;
         ownRoutine.push_back(
             !square || !(driftPixels(bounds, view, focalPixels, nearPlane) <= driftLimitPixels));
         // Every surface in a plane z = const that a square may share: the

@@ -3,6 +3,7 @@
 // region; the hits are queued for the input tick.
 #include "world/World.h"
 
+#include "camera/Camera.h"
 #include "objects/Bounds.h"
 #include "objects/SceneObject.h"
 #include "platform/Output.h"
@@ -13,14 +14,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-constexpr double pickFieldOfView = 45.0;
-constexpr double pickNearPlane = 1.0;
-constexpr double pickFarPlane = 100000.0;
-
-}  // namespace
 
 void World::pick() {
     pickRequested = false;
@@ -40,6 +33,9 @@ void World::pick() {
     queueHits(hits, records);
 }
 
+// The request keeps the toolkit's rows, as input received them; the pick
+// matrix counts GL rows, so they are flipped here, when the pick is served,
+// against the window's height then.
 PickRegion World::pickRegion() const {
     PickRegion region;
     if (pickRubberBand) {
@@ -70,7 +66,8 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
     glPushMatrix();
         glLoadIdentity();
         gluPickMatrix(region.centreX, region.centreY, region.width, region.height, viewport);
-        gluPerspective(pickFieldOfView, aspect, pickNearPlane, pickFarPlane);
+        gluPerspective(scenePerspective.fieldOfView, aspect, scenePerspective.nearPlane,
+                       scenePerspective.farPlane);
         glMatrixMode(GL_MODELVIEW);  // still the camera's view
         const GLint hits = drawObjectsForPick(Frustum::fromCurrentMatrices(), records);
         glMatrixMode(GL_PROJECTION);

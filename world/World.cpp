@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int startObjectCount = 1000;
-constexpr int messageLineCount = 10;
 constexpr int bookmarkCount = 10;
 constexpr float startObjectColour = 0.99f;
 }  // namespace
@@ -47,7 +46,7 @@ World::World(Camera* camera) {
     flightStep = FlightPose();
     flightTarget = FlightPose();
 
-    for (int i = 0; i < messageLineCount; ++i)
+    for (unsigned i = 0; i < messageLineCount; ++i)
         messageLines.push_back(std::string());
     for (int i = 0; i < bookmarkCount; ++i)
         bookmarks.push_back(new Bookmark());

@@ -13,6 +13,7 @@
 //   menus/OverlayPass.cpp  the 2D pass over the scene
 #pragma once
 
+#include "camera/Camera.h"
 #include "world/ObjectPass.h"
 
 #include <GL/gl.h>
@@ -21,7 +22,6 @@
 #include <string>
 #include <vector>
 
-class Camera;
 class SceneObject;
 class RadialMenu;
 class OverlayCursor;
@@ -29,8 +29,10 @@ class SelectionRect;
 class Frustum;
 struct BoundingSphere;
 
-// The ten message lines drawn at the top left; index 0 is the top line.
+// The message lines drawn at the top left; index 0 is the top line. There
+// are always messageLineCount of them.
 using MessageLines = std::deque<std::string>;
+constexpr unsigned messageLineCount = 10;
 
 // One stored camera pose, per slot 0..9.
 class Bookmark {
@@ -48,9 +50,7 @@ struct PickRegion {
 };
 
 // A camera pose as a flight moves it, in the order x, y, z, yaw, pitch.
-struct FlightPose {
-    float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f, pitch = 0.0f;
-};
+using FlightPose = CameraPose;
 
 class World {
 public:
@@ -73,7 +73,7 @@ public:
     int pickX2, pickY2;   // second rubber-band corner
 
     // 2D layer
-    MessageLines messageLines;                  // always ten lines
+    MessageLines messageLines;                  // always messageLineCount lines
     std::deque<OverlayCursor*> cursors;         // owned; one per name
     std::deque<SelectionRect*> selectionRects;  // owned; one per name
 

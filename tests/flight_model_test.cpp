@@ -2,7 +2,7 @@
 // the exact landing, the fly-to pose and the requests that start nothing.
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
-#include "tests/GlTest.h"
+#include "tests/ModelTest.h"
 #include "world/World.h"
 
 #include <limits>
@@ -10,12 +10,12 @@
 namespace {
 
 // The fixture's world with an object to fly to, not listed.
-class Flights : public WorldTest {
+class Flights : public WorldModelTest {
 protected:
     SceneObject* target = nullptr;
 
     void SetUp() override {
-        WorldTest::SetUp();
+        WorldModelTest::SetUp();
         target = makeCube(100, 10, 50);  // size 3
     }
 };
