@@ -13,17 +13,7 @@ set -u
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {
-    local description=$1
-    shift
-    if "$@"; then
-        echo "ok $description"
-    else
-        echo "not ok $description"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../tools/script-helpers.sh"
 
 cmake -S "$source" -B "$work/plain" -DBUILD_TESTING=OFF >"$work/plain.out" 2>"$work/plain.err"
 check "cmake -DBUILD_TESTING=OFF configures (status $?)" test -f "$work/plain/Makefile"

@@ -44,18 +44,7 @@ cleanUp() {
     rm -rf "$work"
 }
 trap cleanUp EXIT
-failures=0
-
-check() {
-    local description=$1
-    shift
-    if "$@"; then
-        echo "ok $description"
-    else
-        echo "not ok $description"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../tools/script-helpers.sh"
 finish() {
     [ "$failures" -eq 0 ]
     exit
@@ -448,16 +437,6 @@ window)
         local geometry
         geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)
         grep -qx "WIDTH=$WIDTH" <<<"$geometry" && grep -qx "HEIGHT=$HEIGHT" <<<"$geometry"
-    }
-    # waitFor SECONDS COMMAND...: polls until COMMAND succeeds.
-    waitFor() {
-        local tries=$(($1 * 10))
-        shift
-        for _ in $(seq "$tries"); do
-            "$@" && return 0
-            sleep 0.1
-        done
-        return 1
     }
     check "the window goes full screen" waitFor 20 fullScreen
     pointerAt() { [ "$(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ')" = "X=$1 Y=$2 " ]; }

@@ -6,6 +6,7 @@
 # makes it; ImageMagick's import takes the pictures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/script-helpers.sh
 program=$PWD/build/varnholt-world
 [ -x "$program" ] || { echo "screenshots.sh: build the program first: bash tools/start.sh" >&2; exit 1; }
 state=$(mktemp -d /tmp/varnholt-shots-XXXXXX)
@@ -18,16 +19,6 @@ trap cleanUp EXIT
 DISPLAY=$(bash tools/x-session.sh start "$state" --private)
 export DISPLAY
 
-# waitFor SECONDS COMMAND...: polls until COMMAND succeeds.
-waitFor() {
-    local tries=$(($1 * 10))
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 pointerAt() { [ "$(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ')" = "X=$1 Y=$2 " ]; }
 eval "$(xdotool getdisplaygeometry --shell)"
 # The pointer's disc parks in the lower right corner, clear of the view.

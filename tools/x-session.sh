@@ -31,6 +31,7 @@
 # that does not come up, ends start with status 77 and the reason on
 # standard error; other failures with status 1.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/script-helpers.sh"
 
 desktops="openbox openbox-picom openbox-xcompmgr xfwm4 xfwm4-compositor mutter metacity i3 fluxbox icewm none weston"
 
@@ -177,16 +178,6 @@ answers() {
     xdpyinfo -display "$1" >/dev/null 2>&1
 }
 
-# waitFor SECONDS COMMAND...: polls every 0.1 s until COMMAND succeeds.
-waitFor() {
-    local tries=$(($1 * 10))
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 alive() { kill -0 "$1" 2>/dev/null; }
 

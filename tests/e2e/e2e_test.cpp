@@ -827,12 +827,14 @@ public:
         EXPECT_LT(recalled, stored - 10);
     }
 
-    void arrowKeysMoveAndRecallFliesBack() {
+    // Stores a bookmark with `storeKey`, flies away with Up held, and checks
+    // that `recallKey` flies back to the stored view.
+    void storeFlyAwayAndRecall(const std::string& storeKey, const std::string& recallKey) {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         int line5 = messageRow(5);
-        xdo({"key", "alt+1"});
+        xdo({"key", storeKey});
         ASSERT_TRUE(waitUntil([&] { return lineRightEdge(shot(), line5) > 0; }, reactionDeadline))
-            << "ALT+1 wrote no message";
+            << storeKey << " wrote no message";
         Screenshot stored = shot();
         std::vector<PixelRect> changing = changingRegions();
 
@@ -843,19 +845,21 @@ public:
             waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
                       reactionDeadline);
         xdo({"keyup", "Up"});
-        Screenshot away = shot();
-        save(away, "after-arrow");
+        save(shot(), "after-arrow");
         ASSERT_TRUE(changed) << "holding Up changed only " << 100 * moved << " % of the picture";
 
-        xdo({"key", "1"});
+        xdo({"key", recallKey});
         double left = 1;
         bool back =
             waitUntil([&] { return (left = differingShare(stored, shot(), changing, 24)) < 0.001; },
                       flightDeadline, 0.1);
         save(shot(), "recalled");
-        EXPECT_TRUE(back) << "after the flight " << 100 * left
+        EXPECT_TRUE(back) << "after " << recallKey << " " << 100 * left
                           << " % of the picture differs from the stored view";
+        EXPECT_TRUE(program.running()) << recallKey << " ended the program";
     }
+
+    void arrowKeysMoveAndRecallFliesBack() { storeFlyAwayAndRecall("alt+1", "1"); }
 
     void rightDragTurnsTheViewAndReturnsThePointer() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
@@ -902,32 +906,7 @@ public:
 
     // CTRL+ALT+3 reaches the program as 27, the code of Esc: it is still a
     // recall of what ALT+3 stored.
-    void ctrlAltDigitRecallsWhatAltStored() {
-        ASSERT_NO_FATAL_FAILURE(launchWithTextures());
-        int line5 = messageRow(5);
-        xdo({"key", "alt+3"});
-        ASSERT_TRUE(waitUntil([&] { return lineRightEdge(shot(), line5) > 0; }, reactionDeadline))
-            << "ALT+3 wrote no message";
-        Screenshot stored = shot();
-        std::vector<PixelRect> changing = changingRegions();
-        xdo({"keydown", "Up"});
-        double moved = 0;
-        bool changed =
-            waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
-                      reactionDeadline);
-        xdo({"keyup", "Up"});
-        ASSERT_TRUE(changed) << "holding Up changed only " << 100 * moved << " % of the picture";
-
-        xdo({"key", "ctrl+alt+3"});
-        double left = 1;
-        bool back =
-            waitUntil([&] { return (left = differingShare(stored, shot(), changing, 24)) < 0.001; },
-                      flightDeadline, 0.1);
-        save(shot(), "ctrl-alt-3");
-        EXPECT_TRUE(back) << "after CTRL+ALT+3 " << 100 * left
-                          << " % of the picture differs from the stored view";
-        EXPECT_TRUE(program.running()) << "CTRL+ALT+3 ended the program";
-    }
+    void ctrlAltDigitRecallsWhatAltStored() { storeFlyAwayAndRecall("alt+3", "ctrl+alt+3"); }
 
     void ctrlDeleteDeletesTheSelection() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
