@@ -53,10 +53,8 @@ constexpr double drawingCpuShare = 0.3;  // of one core: frames back to back
 constexpr double reddishMargin = 40;     // red above green and blue: a selected object
 constexpr double greenishMargin = 40;    // green above red and blue: a new cube
 // The start view, and the cube key n adds, as the program makes them.
-constexpr CameraPose startPose{0, 20, 0, 0, -30};
 constexpr double cubeHeight = 3;
 constexpr double cubeSize = 3;
-constexpr double pi = 3.1415926;
 
 // How each desktop hides a window: minimised through the window manager, on
 // a desktop not shown (i3 has no minimise), or unmapped where no window
@@ -353,9 +351,10 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     // squares lies edge on along the centre's column, nearer than the cube,
     // and a pick there would take one of them. Its colour is judged on its
     // top face, the brightest.
-    const double reach = (startPose.y - cubeHeight) / std::tan(-startPose.pitch * pi / 180);
+    const double reach =
+        (cameraStartPose.y - cubeHeight) / std::tan(-cameraStartPose.pitch * halfTurnRadians / 180);
     auto onScreen = [&](double px, double py, double pz, int& sx, int& sy) {
-        ScreenPoint p = projectToScreen(startPose, px, py, pz, screen.width, screen.height);
+        ScreenPoint p = projectToScreen(cameraStartPose, px, py, pz, screen.width, screen.height);
         sx = int(std::lround(p.x));
         sy = int(std::lround(p.y));
     };

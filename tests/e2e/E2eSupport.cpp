@@ -22,18 +22,13 @@
 
 namespace {
 
-// The program's own view and perspective.
-constexpr double fieldOfViewDegrees = 45.0;
-constexpr double nearPlane = 1.0;
-constexpr double pi = 3.1415926;  // the program's own value
-
 // How close (pixels) a square's edge may come to a pick region's edge
 // before rounding could decide whether GL counts it.
 constexpr double pickEdgeMargin = 1.5;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double radians(double degrees) { return degrees * pi / 180.0; }
+double radians(double degrees) { return degrees * halfTurnRadians / 180.0; }
 
 int lastXError = 0;
 int recordXError(Display*, XErrorEvent* event) {
@@ -499,8 +494,8 @@ ScreenPoint projectToScreen(const CameraPose& pose, double px, double py, double
     double ye = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
     double depth = f[0] * d[0] + f[1] * d[1] + f[2] * d[2];  // -z in eye space
     double aspect = static_cast<double>(width) / height;
-    double focal = 1.0 / std::tan(radians(fieldOfViewDegrees / 2));
-    ScreenPoint p{0, 0, depth > nearPlane};
+    double focal = 1.0 / std::tan(radians(scenePerspective.fieldOfView / 2));
+    ScreenPoint p{0, 0, depth > scenePerspective.nearPlane};
     if (depth <= 0)
         return p;
     double xn = focal / aspect * xe / depth;

@@ -4,6 +4,10 @@
 // the scenarios use to find objects on the screen.
 #pragma once
 
+// The program's own start pose, perspective and pi: the scenarios predict
+// where it draws with the very values it draws with.
+#include "camera/Camera.h"
+
 #include <sys/types.h>
 
 #include <array>
@@ -120,12 +124,8 @@ public:
     ~Program();
 };
 
-// The view of the camera at the moment of a screenshot.
-struct CameraPose {
-    double x, y, z, yaw, pitch;
-};
-
-// Where a scene point lands on the screen: toolkit coordinates (pixels from
+// Where a scene point lands on the screen, seen from a camera pose:
+// toolkit coordinates (pixels from
 // the top-left corner), as the program's own view and perspective put it.
 struct ScreenPoint {
     double x, y;

@@ -28,8 +28,6 @@ namespace {
 const char* const windowTitle = "^Varnholt World$";
 const char* const shotsDir = "/tmp/e2e-shots";
 
-// Start-up view of the program.
-constexpr CameraPose startPose{0, 20, 0, 0, -30};
 // Mouse-look: degrees per pixel of pointer travel.
 constexpr double degreesPerPixel = 0.2;
 // The turn that makes the squares face the camera: yaw 0 -> 90, pitch -30 -> 0.
@@ -136,7 +134,7 @@ int reportedHits(const std::string& output, const std::string& kind) {
 bool discAt(const Screenshot& s, int x, int y) {
     int matching = 0, usable = 0;
     for (int k = 0; k < 8; ++k) {
-        double angle = k * 3.1415926 / 4;
+        double angle = k * halfTurnRadians / 4;
         int ix = x + int(std::lround(discInside * std::cos(angle)));
         int iy = y + int(std::lround(discInside * std::sin(angle)));
         int ox = x + int(std::lround(discOutside * std::cos(angle)));
@@ -395,9 +393,10 @@ public:
     // The common preparation: turn to yaw 90, pitch 0, where the squares face
     // the camera.
     void turnToFaceSquares() {
-        int dx = static_cast<int>(std::lround((facingPose.yaw - startPose.yaw) / degreesPerPixel));
-        int dy =
-            static_cast<int>(std::lround(-(facingPose.pitch - startPose.pitch) / degreesPerPixel));
+        int dx =
+            static_cast<int>(std::lround((facingPose.yaw - cameraStartPose.yaw) / degreesPerPixel));
+        int dy = static_cast<int>(
+            std::lround(-(facingPose.pitch - cameraStartPose.pitch) / degreesPerPixel));
         // Square 100 then faces the camera 50 units ahead: its page shows.
         ScreenBox box = squareOnScreen(facingPose, 100, width, height);
         std::array<double, 3> page{}, beside{};
