@@ -138,13 +138,15 @@ contents)
             >"$work/$(basename "$deb").files"
     done
     # has DEB KIND PATH: the package holds a file (-), an executable file (x)
-    # or a link (l) at /PATH.
+    # or a link (l) at /PATH, or a document (z) there or gzipped beside it, as
+    # debhelper compresses a document once it passes 4 KiB.
     has() {
         local files="$work/$(basename "$1").files"
         case $2 in
         -) grep -qx -- "- . ./$3" "$files" ;;
         x) grep -qx -- "- x ./$3" "$files" ;;
         l) grep -q -- "^l . ./$3\$" "$files" ;;
+        z) grep -qx -e "- . ./$3" -e "- . ./$3.gz" "$files" ;;
         esac
     }
     field() { dpkg-deb -f "$1" "$2"; }
@@ -157,7 +159,7 @@ contents)
         "- usr/share/icons/hicolor/scalable/apps/varnholt-world.svg"
         "- usr/share/doc/varnholt-world/copyright"
         "- usr/share/doc/varnholt-world/changelog.gz"
-        "- usr/share/doc/varnholt-world/CHANGELOG.md"
+        "z usr/share/doc/varnholt-world/CHANGELOG.md"
     )
     for entry in "${mainFiles[@]}"; do
         check "varnholt-world holds /${entry#? }" has "$mainDeb" $entry
