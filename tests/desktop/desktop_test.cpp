@@ -237,11 +237,18 @@ public:
         out << "window at (" << x << ", " << y << ") " << w << "x" << h << ", its frame at (" << fx
             << ", " << fy << ") " << fw << "x" << fh << ", screen " << screen.width << "x"
             << screen.height;
+        // A window the program minimises to have it laid out again keeps
+        // its place meanwhile: only a window on view counts.
+        XWindowAttributes attributes;
+        bool onView = XGetWindowAttributes(screen.display, window, &attributes) &&
+                      attributes.map_state == IsViewable;
+        if (!onView)
+            out << ", not on view";
         seen = out.str();
         auto screenSized = [&](int px, int py, int pw, int ph) {
             return px == 0 && py == 0 && pw == screen.width && ph == screen.height;
         };
-        return screenSized(x, y, w, h) && screenSized(fx, fy, fw, fh);
+        return onView && screenSized(x, y, w, h) && screenSized(fx, fy, fw, fh);
     }
 
     void sendToRoot(const char* type, long a, long b) {
