@@ -351,16 +351,18 @@ public:
         return count;
     }
 
-    // The cube n adds, clicked on its front face and selected.
-    void addAndSelectCube() {
+    // The cube n adds, clicked on its front face and selected; `x`, `y` is
+    // where it was clicked.
+    void addAndSelectCube(int& x, int& y) {
         const double reach = (cameraStartPose.y - cubeHeight) /
                              std::tan(-cameraStartPose.pitch * halfTurnRadians / 180);
         ScreenPoint p = projectToScreen(cameraStartPose, reach - cubeSize / 2, cubeHeight,
                                         cubeSize / 4, screen.width, screen.height);
+        x = int(std::lround(p.x));
+        y = int(std::lround(p.y));
         long before = reddishPixels(shot());
         ASSERT_NO_FATAL_FAILURE(type(XK_n));
-        XTestFakeMotionEvent(screen.display, -1, int(std::lround(p.x)), int(std::lround(p.y)),
-                             CurrentTime);
+        XTestFakeMotionEvent(screen.display, -1, x, y, CurrentTime);
         XSync(screen.display, False);
         // The cube is placed at its first draw; the click waits for that.
         sleepSeconds(0.1);
@@ -424,7 +426,8 @@ TEST_P(KeyboardTable, AltDigitStoresDigitAndCtrlDigitRecallHeldKeysLetGo) {
     if (row.groupSwitch) {
         // ] held, the group switched with Alt+Shift, ] released: the release
         // gives no Latin-1 character now, and the selection must stop growing.
-        ASSERT_NO_FATAL_FAILURE(addAndSelectCube());
+        int cubeX = 0, cubeY = 0;
+        ASSERT_NO_FATAL_FAILURE(addAndSelectCube(cubeX, cubeY));
         long before = reddishPixels(shot()), grown = before;
         unsigned bracket = 0;
         bool shift = false;
@@ -465,6 +468,149 @@ TEST_P(KeyboardTable, AltDigitStoresDigitAndCtrlDigitRecallHeldKeysLetGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardTable, ::testing::ValuesIn(keyboards),
+                         [](const ::testing::TestParamInfo<Keyboard>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- the focus goes while a button is held ----
+
+// The X server sends a button's release to the window that saw its press,
+// wherever the keyboard focus has gone meanwhile: the program must have
+// undone the gesture at the focus loss and do nothing more at the release.
+class FocusLoss : public KeyboardTable {
+public:
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(screen.display, -1, x, y, CurrentTime);
+        XSync(screen.display, False);
+    }
+    void button(unsigned number, bool down) {
+        XTestFakeButtonEvent(screen.display, number, down ? True : False, CurrentTime);
+        XSync(screen.display, False);
+    }
+    bool pointerAt(int& x, int& y) {
+        Window root = 0, child = 0;
+        int wx = 0, wy = 0;
+        unsigned mask = 0;
+        return XQueryPointer(screen.display, screen.root, &root, &child, &x, &y, &wx, &wy, &mask);
+    }
+    bool focusOn(Window target) {
+        return waitUntil(
+            [&] {
+                XSetInputFocus(screen.display, target, RevertToParent, CurrentTime);
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(screen.display, &focus, &revert);
+                return focus == target;
+            },
+            reactionDeadline, 0.1);
+    }
+    // Whether the cursor disc is drawn around (x, y): just inside its edge
+    // the picture is 0.9 of what lies just outside, where the scene is smooth.
+    static bool discAt(const Screenshot& s, int x, int y) {
+        constexpr int inside = 60, outside = 90;  // pixels from its centre; radius 75
+        int matching = 0, usable = 0;
+        for (int k = 0; k < 8; ++k) {
+            double angle = k * halfTurnRadians / 4;
+            int ix = x + int(std::lround(inside * std::cos(angle)));
+            int iy = y + int(std::lround(inside * std::sin(angle)));
+            int ox = x + int(std::lround(outside * std::cos(angle)));
+            int oy = y + int(std::lround(outside * std::sin(angle)));
+            if (ox < 0 || oy < 0 || ox >= s.width || oy >= s.height)
+                continue;
+            Rgb in = s.at(ix, iy), out = s.at(ox, oy);
+            if (std::min({out[0], out[1], out[2]}) < 60)
+                continue;  // too dark to tell
+            ++usable;
+            bool shaded = true;
+            for (int c = 0; c < 3; ++c)
+                shaded = shaded && std::abs(in[c] - 0.9 * out[c]) <= 3;
+            matching += shaded ? 1 : 0;
+        }
+        return matching >= 2 && 2 * matching >= usable;
+    }
+
+    // Moves the pointer and waits until a frame shows the cursor disc
+    // there: every event before the move has been handled, and a pick it
+    // asked for has been served.
+    void moveAndWaitFrame(int x, int y) {
+        moveTo(x, y);
+        ASSERT_TRUE(waitUntil([&] { return discAt(shot(), x, y); }, reactionDeadline))
+            << "no cursor disc around (" << x << ", " << y << ")";
+    }
+
+    int pickLines() {
+        const std::string line = "---selecting one object, ";
+        std::string out = program.output();
+        int n = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+            ++n;
+        return n;
+    }
+
+    // A click where the pointer is, whose pick line shows that every event
+    // before it was handled.
+    void clickAndWait() {
+        int before = pickLines();
+        button(1, true);
+        button(1, false);
+        ASSERT_TRUE(waitUntil([&] { return pickLines() > before; }, reactionDeadline))
+            << "no pick line for a click; output: " << program.output();
+    }
+};
+
+TEST_P(FocusLoss, TheReleaseAfterAFocusLossNeitherPicksNorWarps) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    int cubeX = 0, cubeY = 0;
+    ASSERT_NO_FATAL_FAILURE(addAndSelectCube(cubeX, cubeY));
+    Window other = screen.otherWindow(screen.width - 260, 60, 200, 150);
+
+    // A rubber band around the cube open when the focus goes: its release
+    // picks nothing.
+    moveTo(cubeX - 200, cubeY - 150);
+    button(1, true);
+    moveTo(cubeX, cubeY);
+    moveTo(cubeX + 200, cubeY + 150);
+    ASSERT_TRUE(focusOn(other)) << "the other window does not take the focus";
+    button(1, false);
+    ASSERT_TRUE(focusOn(window));
+    ASSERT_NO_FATAL_FAILURE(moveAndWaitFrame(150, screen.height - 250));
+    save(shot(), "band-withdrawn");
+    moveTo(cubeX, cubeY);
+    ASSERT_NO_FATAL_FAILURE(clickAndWait());
+    EXPECT_EQ(program.output().find("---selecting multiple objects"), std::string::npos)
+        << "the release after the focus loss picked through the band: " << program.output();
+
+    // Mouse-look when the focus goes: the pointer goes back where the look
+    // began then, and stays where the user took it at the release.
+    moveTo(200, 150);
+    button(3, true);
+    auto pointerIs = [&](int wantX, int wantY) {
+        return waitUntil(
+            [&] {
+                int x = 0, y = 0;
+                return pointerAt(x, y) && x == wantX && y == wantY;
+            },
+            reactionDeadline, 0.01);
+    };
+    ASSERT_TRUE(pointerIs(screen.width / 2, screen.height / 2))
+        << "the right press did not centre the pointer";
+    ASSERT_TRUE(focusOn(other));
+    EXPECT_TRUE(pointerIs(200, 150)) << "the focus loss did not put the pointer back";
+    moveTo(cubeX, cubeY);
+    button(3, false);
+    ASSERT_TRUE(focusOn(window));
+    // A pointer warped away by the release makes this click miss the cube.
+    ASSERT_NO_FATAL_FAILURE(clickAndWait()) << "the right release warped the pointer a second time";
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointerAt(x, y));
+    EXPECT_TRUE(x == cubeX && y == cubeY)
+        << "the right release warped the pointer a second time, to (" << x << ", " << y << ")";
+    screen.uncover(other);
+}
+
+const Keyboard focusKeyboards[] = {{"us", "us", "", false, false, false}};
+
+INSTANTIATE_TEST_SUITE_P(Focus, FocusLoss, ::testing::ValuesIn(focusKeyboards),
                          [](const ::testing::TestParamInfo<Keyboard>& info) {
                              return std::string(info.param.name);
                          });
