@@ -268,9 +268,15 @@ public:
             },
             reactionDeadline, 0.1);
         ASSERT_TRUE(focused) << "the window does not take the keyboard focus";
-        // The first frames are drawn: the statistics show.
-        ASSERT_TRUE(waitUntil([&] { return lineRightEdge(shot(), fpsRow()) > 0; }, windowDeadline))
-            << "no frame rate line";
+        // A frame is drawn: the window, black until then, shows the light
+        // ground beside the statistics, and the statistics themselves.
+        auto drawn = [&] {
+            Screenshot s = shot();
+            Rgb ground = s.at(s.width - 5, s.height / 2);
+            return lineRightEdge(s, fpsRow()) > 0 &&
+                   std::min({ground[0], ground[1], ground[2]}) > 150;
+        };
+        ASSERT_TRUE(waitUntil(drawn, windowDeadline)) << "no frame drawn";
     }
 
     int messageRow(int line) const { return messageTopOffset + messageSpacing * line - 1; }
