@@ -47,12 +47,27 @@ TEST(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
     theToolkitFake = nullptr;
 }
 
-TEST(UpdateFps, FrameCountWraps) {
+// 2^32 is no multiple of fifty, so the measurement at the wrap follows the
+// one before it by 46 frames: the figure must count those, not fifty.
+TEST(UpdateFps, TheFigureStaysTrueAcrossTheCountersWrap) {
     ToolkitFake fake;
     theToolkitFake = &fake;
     Application app;
-    app.frameCount = 0xFFFFFFFFu;
-    app.updateFps();
-    EXPECT_EQ(app.frameCount, 0u);
+    constexpr int frameMs = 10;    // a steady 100 frames a second
+    app.frameCount = 4294967200u;  // a measurement was just taken
+    fake.clockMs = 1000;
+    app.lastFpsClock = 1000;
+    int measurements = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        fake.clockMs += frameMs;
+        const std::int64_t before = app.lastFpsClock;
+        app.updateFps();
+        if (app.lastFpsClock != before) {
+            ++measurements;
+            EXPECT_FLOAT_EQ(app.framesPerSecond, 100.0f) << "measured at frame " << app.frameCount;
+        }
+    }
+    EXPECT_EQ(app.frameCount, 104u);  // wrapped
+    EXPECT_EQ(measurements, 4);       // at 4294967250, then at 0 (46 frames on), 50 and 100
     theToolkitFake = nullptr;
 }
