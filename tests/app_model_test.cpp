@@ -1,7 +1,7 @@
 // Application shell: the frame-rate measurement and the number formatting,
 // with no window: the clock is the toolkit fake's.
 #include "app/Application.h"
-#include "tests/ToolkitFake.h"
+#include "tests/ModelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ TEST(FormatNumber, WritesWhatADefaultStreamWrites) {
         EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }
 
-TEST(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
-    ToolkitFake fake;
-    theToolkitFake = &fake;
+using UpdateFps = ModelTest;
+
+TEST_F(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
     Application app;
     fake.clockMs = 1000;
     app.lastFpsClock = 1000;
@@ -44,14 +44,11 @@ TEST(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
         app.updateFps();
     EXPECT_FLOAT_EQ(app.framesPerSecond, 25.0f);
     EXPECT_EQ(app.frameCount, 150u);
-    theToolkitFake = nullptr;
 }
 
 // 2^32 is no multiple of fifty, so the measurement at the wrap follows the
 // one before it by 46 frames: the figure must count those, not fifty.
-TEST(UpdateFps, TheFigureStaysTrueAcrossTheCountersWrap) {
-    ToolkitFake fake;
-    theToolkitFake = &fake;
+TEST_F(UpdateFps, TheFigureStaysTrueAcrossTheCountersWrap) {
     Application app;
     constexpr int frameMs = 10;    // a steady 100 frames a second
     app.frameCount = 4294967200u;  // a measurement was just taken
@@ -69,5 +66,4 @@ TEST(UpdateFps, TheFigureStaysTrueAcrossTheCountersWrap) {
     }
     EXPECT_EQ(app.frameCount, 104u);  // wrapped
     EXPECT_EQ(measurements, 4);       // at 4294967250, then at 0 (46 frames on), 50 and 100
-    theToolkitFake = nullptr;
 }
