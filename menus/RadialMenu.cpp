@@ -1,12 +1,11 @@
 // Radial menus: items on a ring around a centre, the ring's layout with its
-// crowding rule and screen fitting, the drawing with fitted labels, and the
-// World's registry of open menus.
+// crowding rule and screen fitting, and the drawing with fitted labels. The
+// World keeps the open ones (world/Layer.cpp).
 #include "menus/RadialMenu.h"
 
 #include "camera/Camera.h"
 #include "overlay/Overlay.h"
 #include "platform/Toolkit.h"
-#include "world/World.h"
 
 #include <GL/freeglut.h>
 
@@ -234,25 +233,4 @@ RadialMenu* buildDemoMenu(int x, int y) {
     for (const char* label : labels)
         menu->addItem(new MenuItem(label));
     return menu;
-}
-
-void World::addMenu(RadialMenu* menu) {
-    for (const RadialMenu* registered : menus) {
-        if (registered->title == menu->title) {
-            delete menu;  // the registered one stays where it is
-            return;
-        }
-    }
-    menus.push_back(menu);
-}
-
-bool World::removeMenu(std::string title) {
-    for (auto it = menus.begin(); it != menus.end(); ++it) {
-        if ((*it)->title == title) {
-            delete *it;
-            menus.erase(it);
-            return true;
-        }
-    }
-    return false;
 }

@@ -8,9 +8,8 @@
 //   world/ObjectPass.cpp   the markers and objects of a frame and a pick
 //   world/Picking.cpp      selection-buffer picking
 //   world/Flights.cpp      bookmarks and camera flights
-//   overlay/Overlay.cpp    message lines, cursors, rectangles
-//   menus/RadialMenu.cpp   menu registry
-//   menus/OverlayPass.cpp  the 2D pass over the scene
+//   world/Layer.cpp        message lines, cursors, rectangles, menu registry,
+//                          and the 2D pass over the scene
 #pragma once
 
 #include "camera/Camera.h"
@@ -141,7 +140,7 @@ public:
     void setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
                           float alpha, std::string name);
     bool removeSelectionRect(std::string name);
-    void renderOverlays();  // the whole 2D pass (menus/OverlayPass.cpp)
+    void renderOverlays();  // the whole 2D pass
     void drawMessageLines();
     void drawRectsAndCursors();
 
