@@ -160,20 +160,20 @@ void RadialMenu::draw() {
 }
 
 // A 36-sided disc of circumradius discRadius around the item's centre.
-void MenuItem::drawDisc(float X, float Y) {
-    drawWedgeDisc(X + offsetX, Y + offsetY, discRadius, red, green, blue, alpha, discWedgeDegrees,
-                  discHalfWedgeRadians);
+void MenuItem::drawDisc(float menuX, float menuY) {
+    drawWedgeDisc(menuX + offsetX, menuY + offsetY, discRadius, red, green, blue, alpha,
+                  discWedgeDegrees, discHalfWedgeRadians);
 }
 
 // The label in black, cut to fit the disc, centred with its baseline through
 // the item's centre. Runs every frame, so it measures without allocating.
-void MenuItem::drawLabel(float X, float Y) {
+void MenuItem::drawLabel(float menuX, float menuY) {
     // clang-format off
     begin2D();
         glColor3f(0.0f, 0.0f, 0.0f);
         const std::size_t count = fittedLength(label, discRadius);
         const int halfWidth = labelPrefixWidth(label, count) / 2;
-        glRasterPos2f(X + offsetX - static_cast<float>(halfWidth), Y + offsetY);
+        glRasterPos2f(menuX + offsetX - static_cast<float>(halfWidth), menuY + offsetY);
         for (std::size_t i = 0; i < count; ++i)
             glutBitmapCharacter(labelFont, static_cast<unsigned char>(label[i]));
     end2D();

@@ -33,7 +33,8 @@ struct BoundingSphere;
 using MessageLines = std::deque<std::string>;
 constexpr unsigned messageLineCount = 10;
 
-// One stored camera pose, per slot 0..9.
+// One stored camera pose per slot, 0 to bookmarkCount - 1: a digit key each.
+constexpr unsigned bookmarkCount = 10;
 class Bookmark {
 public:
     float x = 0.0f, y = 0.0f, z = 0.0f;  // camera position
