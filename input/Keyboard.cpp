@@ -62,8 +62,8 @@ unsigned char keyAsPressed(unsigned char key) {
 // The modifiers that choose between storing and recalling a bookmark. A
 // SHIFT the layout needs to type the digit (AZERTY's digit row) is part of
 // typing it, not a modifier the user added; one the digit does without
-// (SHIFT+ALT+3 on a layout whose 3 key gives 3 alone) still counts. A key
-// the toolkit cannot name keeps every modifier.
+// (its key gives the digit with SHIFT and without) still counts. A key the
+// toolkit cannot name keeps every modifier.
 int bookmarkModifiers(unsigned char digit) {
     int modifiers = toolkitModifiers();
     if (modifiers > 0 && (modifiers & GLUT_ACTIVE_SHIFT) != 0 && toolkitKeyCode() != 0 &&
