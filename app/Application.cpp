@@ -52,6 +52,10 @@ void focusLostCallback() {
     if (theInputController)
         theInputController->onFocusLost();
 }
+void keyReleasedCallback(int keyCode) {
+    if (theInputController)
+        theInputController->releaseKeyCode(keyCode);
+}
 
 }  // namespace
 
@@ -140,6 +144,7 @@ void Application::initGl() {
     glutSpecialUpFunc(specialUpCallback);
     glutWindowStatusFunc(windowStatusCallback);
     toolkitFocusLostFunc(focusLostCallback);
+    toolkitKeyReleaseFunc(keyReleasedCallback);
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     maxDrawWidth = maxViewport[0];

@@ -62,7 +62,9 @@ InputController::InputController(ViewContext* view)
       shrinkHeld(false),
       windowWidth(toolkitWindowWidth()),
       windowHeight(toolkitWindowHeight()),
-      heldKeyCodes{} {}
+      heldKeyCodes{},
+      buttonsHeld(0),
+      buttonsWithdrawn(0) {}
 
 void InputController::tick() {
     windowWidth = toolkitWindowWidth();

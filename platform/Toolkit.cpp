@@ -31,8 +31,6 @@ int toolkitScreenWidth() { return glutGet(GLUT_SCREEN_WIDTH); }
 
 int toolkitScreenHeight() { return glutGet(GLUT_SCREEN_HEIGHT); }
 
-int toolkitModifiers() { return glutGetModifiers(); }
-
 std::int64_t toolkitClockMs() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();

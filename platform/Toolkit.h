@@ -13,7 +13,7 @@ int toolkitWindowWidth();                         // pixels
 int toolkitWindowHeight();                        // pixels
 int toolkitScreenWidth();                         // pixels
 int toolkitScreenHeight();                        // pixels
-int toolkitModifiers();                           // modifier mask of the current input event
+int toolkitModifiers();                           // SHIFT, CTRL, ALT of the input event (Keys.cpp)
 std::int64_t toolkitClockMs();                    // monotonic milliseconds
 void toolkitWarpPointer(int x, int y);            // toolkit window pixels, y down
 void toolkitSetCursor(int shape);                 // GLUT_CURSOR_*
@@ -78,6 +78,14 @@ int toolkitKeyCode();
 // The character that key event gives with CTRL left out, -1 when it gives
 // none or the event is not known.
 int toolkitKeyWithoutCtrl();
+// The same with SHIFT left out: whether the layout needs SHIFT to type the
+// key's character (AZERTY's digits do).
+int toolkitKeyWithoutShift();
+// `callback` runs at every physical key release in the current window, with
+// its key code, before the toolkit's key-up callbacks: the toolkit calls
+// none for a release that gives no character it knows (a layout group
+// switched while the key was held).
+void toolkitKeyReleaseFunc(void (*callback)(int keyCode));
 // `callback` runs each time the current window loses the keyboard focus, on
 // the toolkit's thread between its other callbacks: from then on the key
 // releases go to another window.

@@ -64,4 +64,6 @@ bool toolkitOutOfSight() { return fake().outOfSight; }
 
 int toolkitKeyCode() { return fake().keyCode; }
 int toolkitKeyWithoutCtrl() { return fake().keyWithoutCtrl; }
+int toolkitKeyWithoutShift() { return fake().keyWithoutShift; }
+void toolkitKeyReleaseFunc(void (*callback)(int keyCode)) { fake().keyReleased = callback; }
 void toolkitFocusLostFunc(void (*callback)()) { fake().focusLost = callback; }

@@ -29,9 +29,11 @@ struct ToolkitFake {
     // the desktop's word: nobody can see the window
     bool outOfSight = false;
     // the key event being handled
-    int keyCode = 0;                // its physical key, 0 unknown
-    int keyWithoutCtrl = -1;        // its character with CTRL left out, -1 unknown
-    void (*focusLost)() = nullptr;  // the callback registered for focus loss
+    int keyCode = 0;                             // its physical key, 0 unknown
+    int keyWithoutCtrl = -1;                     // its character with CTRL left out, -1 unknown
+    int keyWithoutShift = -1;                    // its character with SHIFT left out, -1 unknown
+    void (*focusLost)() = nullptr;               // the callback registered for focus loss
+    void (*keyReleased)(int keyCode) = nullptr;  // the one for physical key releases
 };
 
 // The record every toolkit function answers from. A test points it at its

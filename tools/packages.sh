@@ -10,6 +10,9 @@ testPackages="dpkg-dev lintian file desktop-file-utils appstream imagemagick"
 # starts, with D-Bus for mutter, metacity and xfwm4. Its XTest headers are a
 # build dependency.
 desktopPackages="dbus-daemon dbus-x11 picom xcompmgr xfwm4 mutter metacity i3-wm fluxbox icewm weston xwayland"
+# The keyboard table (tests/desktop/keyboard_test.cpp): setxkbmap and the
+# layouts it sets.
+desktopPackages="$desktopPackages x11-xkb-utils xkb-data"
 
 # installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
 installMissing() {
