@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -362,6 +363,15 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(workDir.c_str()) != 0)
             _exit(126);
+        if (!descriptors.stdoutFile.empty()) {
+            int file = open(descriptors.stdoutFile.c_str(), O_WRONLY);
+            if (file < 0)
+                _exit(126);
+            dup2(file, outFd);
+            close(file);
+        }
+        for (const std::string& setting : descriptors.environment)
+            putenv(strdup(setting.c_str()));
         dup2(descriptors.stdoutToPipe ? pipeEnds[1] : outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         close(outFd);

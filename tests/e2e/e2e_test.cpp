@@ -1149,17 +1149,41 @@ public:
     }
 
     // Killed by SIGSEGV, the program leaves one line naming it and dies by
-    // it, so whoever waits for it sees the signal.
+    // it, so whoever waits for it sees the signal. Built with the sanitizers
+    // it leaves the signal to AddressSanitizer, whose report has the stack.
     void fatalSignalLeavesALineAndDiesByIt() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         ASSERT_EQ(::kill(program.pid, SIGSEGV), 0);
         int status = 0;
         ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "SIGSEGV did not end it";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
-            << "wait status " << status << "; stderr: " << program.errorOutput();
         std::string errors = program.errorOutput();
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << "wait status " << status << "; stderr: " << errors;
+        EXPECT_NE(errors.find("AddressSanitizer: SEGV on unknown address"), std::string::npos)
+            << "stderr: " << errors;
+        EXPECT_NE(errors.find("#0 0x"), std::string::npos) << "no stack; stderr: " << errors;
+        EXPECT_EQ(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
+#else
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
+            << "wait status " << status << "; stderr: " << errors;
         EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
+#endif
+    }
+
+    // Standard output on a full disk: the pick lines are lost, one line on
+    // standard error says why, once, and the program goes on.
+    void fullDiskOnStandardOutputIsSaidOnce() {
+        Descriptors descriptors;
+        descriptors.stdoutFile = "/dev/full";
+        ASSERT_NO_FATAL_FAILURE(launch(VARNHOLT_TEXTURE_DIR, descriptors));
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        ASSERT_NO_FATAL_FAILURE(clickSquare(101));
+        ASSERT_NO_FATAL_FAILURE(escExitsZero());
+        EXPECT_EQ(program.errorOutput(), "varnholt-world: standard output failed (No space left "
+                                         "on device); nothing more is written to it\n");
     }
 };
 
@@ -1194,6 +1218,7 @@ const Scenario scenarios[] = {
     {"FullUnreadOutputNeverStopsTheFrame", &EndToEnd::fullUnreadOutputNeverStopsTheFrame},
     {"SlowReaderGetsEveryLineInOrder", &EndToEnd::slowReaderGetsEveryLineInOrder},
     {"FatalSignalLeavesALineAndDiesByIt", &EndToEnd::fatalSignalLeavesALineAndDiesByIt},
+    {"FullDiskOnStandardOutputIsSaidOnce", &EndToEnd::fullDiskOnStandardOutputIsSaidOnce},
 };
 // clang-format on
 
