@@ -1,6 +1,7 @@
 // End-to-end scenarios: the real program on the real X display, driven only
 // by X input events from xdotool and judged by screenshots of the screen and
 // by what it writes to standard output.
+#include "tests/Renderers.h"
 #include "tests/e2e/E2eSupport.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,7 @@ class EndToEnd;
 struct Scenario {
     const char* name;
     void (EndToEnd::*run)();
+    const Renderer* renderer = &referenceRenderer();  // the GL the program draws with
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -278,7 +280,10 @@ public:
         // program sees.
         moveTo(centreX, centreY);
         std::string error;
-        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, descriptors)) << error;
+        Descriptors withRenderer = descriptors;
+        const std::vector<std::string>& picks = GetParam().renderer->environment;
+        withRenderer.environment.insert(withRenderer.environment.end(), picks.begin(), picks.end());
+        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, withRenderer)) << error;
         CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
                                           std::to_string(program.pid), "--name", windowTitle},
                                          windowDeadline);
@@ -1223,6 +1228,22 @@ const Scenario scenarios[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The renderer rows (tests/Renderers.h): the picks that must come out on
+// softpipe as on llvmpipe, through the real program's selection buffer,
+// which is where softpipe's own vertex compiler hangs.
+const Renderer* const softpipe = rendererNamed("softpipe");
+// clang-format off
+const Scenario softpipeScenarios[] = {
+    {"ClickSelectsTheNearestSquare", &EndToEnd::clickSelectsTheNearestSquare, softpipe},
+    {"RubberBandSelectsEverySquareInside", &EndToEnd::rubberBandSelectsEverySquareInside, softpipe},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Softpipe, EndToEnd, ::testing::ValuesIn(softpipeScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              return std::string(info.param.name);
                          });
