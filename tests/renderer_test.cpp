@@ -46,14 +46,30 @@ std::string runOnTheReferenceRenderer() {
     const std::string filter =
         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     const std::string folder = makeTempDir();
+    // Made before the fork: the child of a threaded process may only exec.
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string setting = *entry;
+        const std::string name = setting.substr(0, setting.find('='));
+        bool ours = name == "VARNHOLT_TEST_RENDERER" || name == referenceOut;
+        for (const std::string& picked : theTestRenderer->environment)
+            ours = ours || picked.compare(0, name.size() + 1, name + "=") == 0;
+        if (!ours)
+            settings.push_back(setting);
+    }
+    settings.push_back(std::string("VARNHOLT_TEST_RENDERER=") + referenceRenderer().name);
+    settings.push_back(std::string(referenceOut) + "=" + folder);
+    std::vector<char*> envp;
+    for (std::string& setting : settings)
+        envp.push_back(&setting[0]);
+    envp.push_back(nullptr);
+    char program[] = "renderer_test";
+    std::string filterArgument = filter;
+    char* argv[] = {program, &filterArgument[0], nullptr};
     pid_t child = fork();
     if (child == 0) {
-        for (const std::string& setting : theTestRenderer->environment)
-            unsetenv(setting.substr(0, setting.find('=')).c_str());
-        setenv("VARNHOLT_TEST_RENDERER", referenceRenderer().name, 1);
-        setenv(referenceOut, folder.c_str(), 1);
         dup2(STDERR_FILENO, STDOUT_FILENO);  // its report beside ours
-        execl("/proc/self/exe", "renderer_test", filter.c_str(), static_cast<char*>(nullptr));
+        execve("/proc/self/exe", argv, envp.data());
         _exit(127);
     }
     int status = -1;
