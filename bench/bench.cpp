@@ -521,17 +521,58 @@ bool runs(const Section& section) {
     return !onlySection || std::strcmp(onlySection, section.name) == 0;
 }
 
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--only SECTION]\n"
+                      "\n"
+                      "Times the real frame path in a real window, the per-object reference\n"
+                      "against the batched pass, and prints the figures. Run it from the folder\n"
+                      "that holds the textures, under any X display.\n"
+                      "\n"
+                      "Options:\n"
+                      "  --csv                     one row per case: "
+                      "case,objects,per_object_ms,fast_ms,ratio\n"
+                      "  --first-frame-per-object  draw the first frame the per-object way, to\n"
+                      "                            compare the first frame of two runs\n"
+                      "  --only SECTION            the start-up and that one section:");
+    for (const Section& section : sections)
+        std::fprintf(out, " %s", section.name);
+    std::fprintf(out, "\n"
+                      "  --help                    print this and exit\n");
+}
+
+// The options into the settings above; -1 to go on and measure, else the
+// exit status. Anything not understood is refused before a window opens,
+// rather than half an hour of measuring with a setting quietly dropped.
+int parseArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printUsage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--csv") == 0) {
+            csv = true;
+        } else if (std::strcmp(argv[i], "--first-frame-per-object") == 0) {
+            firstFramePerObject = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            onlySection = argv[++i];
+        } else {
+            std::fprintf(stderr, "varnholt-bench: %s \"%s\"\n",
+                         std::strcmp(argv[i], "--only") == 0 ? "no section after"
+                                                             : "unknown option",
+                         argv[i]);
+            printUsage(stderr);
+            return 2;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows appear as they are measured
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--csv") == 0)
-            csv = true;
-        else if (std::strcmp(argv[i], "--first-frame-per-object") == 0)
-            firstFramePerObject = true;
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            onlySection = argv[++i];
+    if (int status = parseArguments(argc, argv); status >= 0)
+        return status;
     if (onlySection && std::none_of(std::begin(sections), std::end(sections), runs)) {
         std::fprintf(stderr, "varnholt-bench: no section \"%s\"; the sections are", onlySection);
         for (const Section& section : sections)

@@ -3,9 +3,12 @@
 
 // Radians in half a turn, as every angle of the system is converted: a in
 // degrees is (a * halfTurnRadians) / 180 in double precision. The camera,
-// the objects' screen projection, the marker turns and the menu rings all
-// use this one value.
+// the objects' screen projection and the menu rings use this one value.
 inline constexpr double halfTurnRadians = 3.1415926;
+// The value GL's own rotation turns by, to full precision: the per-object
+// marker is turned by glRotatef, so the batched marker, turned on our side,
+// uses this one to turn the same way.
+inline constexpr double glHalfTurnRadians = 3.14159265358979323846;
 
 // Degrees to radians, rounded to single precision. Every angle of the camera
 // and of the objects' screen projection goes through this one rule.

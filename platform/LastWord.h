@@ -2,7 +2,19 @@
 // SIGABRT) or an exception that nobody caught, from the GL driver or the
 // standard library, leaves one line on standard error saying which, and the
 // process then dies as it would have, so its exit status stays the same.
+//
+// A signal that already has a handler when the last word is installed keeps
+// it: that is a sanitizer's (AddressSanitizer's SIGSEGV and SIGBUS), whose
+// report (the address, the access, the thread, the stack) says far more
+// than one line. A plain build has none there, and gets the line.
 #pragma once
+
+#include <pthread.h>
 
 // Installs the signal handlers and the terminate handler; once, first thing.
 void installLastWord();
+
+// Starts a thread as pthread_create does, with a signal stack of its own so
+// that the last word is said even when that thread's stack runs out: every
+// thread the program starts goes through here.
+bool startThread(pthread_t* thread, void* (*run)(void*), void* argument);

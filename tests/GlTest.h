@@ -55,6 +55,10 @@ protected:
     std::string glErrors();
 };
 
+struct Renderer;
+// The renderer this run of the tests draws with (tests/Renderers.h).
+extern const Renderer* theTestRenderer;
+
 // The application's perspective for the test window, with an identity view.
 void loadPerspective();
 // That perspective and the camera's view: what a frame loads before it draws.

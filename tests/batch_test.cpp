@@ -22,10 +22,12 @@ namespace {
 constexpr std::size_t minimumObjectPixels = 200;
 
 // How far two pictures are apart: the largest difference of one channel of
-// a pixel, in 1/255 steps, and how many pixels differ by more than one.
+// a pixel, in 1/255 steps, and how many pixels differ at all and by more
+// than one.
 struct PixelDifference {
     int largest = 0;
     std::size_t largestAt = 0;  // pixel index, row by row from the bottom
+    std::size_t differing = 0;
     std::size_t overOne = 0;
     std::size_t pixels = 0;
     std::size_t drawn = 0;         // pixels of the reference that are not the clear colour
@@ -65,6 +67,8 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
             worst = std::max(worst, std::abs(a[4 * p + c] - b[4 * p + c]));
         if (worst > d.largest)
             d.largest = worst, d.largestAt = p;
+        if (worst > 0)
+            ++d.differing;
         if (worst > 1)
             ++d.overOne;
     }
@@ -368,6 +372,13 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              app.world->texturesEnabled = true;
              growEvery(7, 30.0f, {300, -40, 200, 20, 35});
          }},
+        // The marker turns close up, where a turn that rounds otherwise than
+        // GL's own shows along the diamond's edges.
+        {"straight down on object 0's marker",
+         [&] {
+             SceneObject* first = app.world->objects[0];
+             setPose(camera, {first->x, 3, first->z, 0, -89.9f});
+         }},
         {"straight down, textures on",
          [&] {
              app.world->texturesEnabled = true;
@@ -419,6 +430,20 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         }
     }
     start.give(app);
+}
+
+// The marker's quarter is drawn once as it is and three times turned. GL
+// turns the per-object marker by its own value of pi; a batched turn by any
+// other value rounds its three turned quarters otherwise, and looking
+// straight down on object 0's marker three of their pixels came out 1/255
+// off. The one pixel left lies on the quarter drawn unturned, where the two
+// ways differ only in the order of their sums.
+TEST_F(Batches, TheMarkerIsTurnedAsGlTurnsIt) {
+    SceneObject* first = app.world->objects[0];
+    setPose(*app.camera, {first->x, 10, first->z, 0, -89.9f});
+    PixelDifference d = drawBothWays("straight down on object 0's marker");
+    EXPECT_LE(d.largest, 1);
+    EXPECT_LE(d.differing, 1u);
 }
 
 }  // namespace

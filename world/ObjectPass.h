@@ -7,7 +7,7 @@
 //   perObject  every marker, object and ground tile by its own routine, the
 //              reference the batched way is measured and compared against.
 //
-// The batched way draws the same pixels as the reference because every
+// The batched way draws within 1/255 per channel of the reference because every
 // object that could come out otherwise keeps its own routine at its place
 // in the order: cubes and drag grids always; squares whose transform, done
 // here rather than by GL, could round to a visibly other place (large or

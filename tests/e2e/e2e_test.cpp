@@ -1,6 +1,7 @@
 // End-to-end scenarios: the real program on the real X display, driven only
 // by X input events from xdotool and judged by screenshots of the screen and
 // by what it writes to standard output.
+#include "tests/Renderers.h"
 #include "tests/e2e/E2eSupport.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,7 @@ class EndToEnd;
 struct Scenario {
     const char* name;
     void (EndToEnd::*run)();
+    const Renderer* renderer = &referenceRenderer();  // the GL the program draws with
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -278,7 +280,10 @@ public:
         // program sees.
         moveTo(centreX, centreY);
         std::string error;
-        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, descriptors)) << error;
+        Descriptors withRenderer = descriptors;
+        const std::vector<std::string>& picks = GetParam().renderer->environment;
+        withRenderer.environment.insert(withRenderer.environment.end(), picks.begin(), picks.end());
+        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, withRenderer)) << error;
         CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
                                           std::to_string(program.pid), "--name", windowTitle},
                                          windowDeadline);
@@ -1149,17 +1154,41 @@ public:
     }
 
     // Killed by SIGSEGV, the program leaves one line naming it and dies by
-    // it, so whoever waits for it sees the signal.
+    // it, so whoever waits for it sees the signal. Built with the sanitizers
+    // it leaves the signal to AddressSanitizer, whose report has the stack.
     void fatalSignalLeavesALineAndDiesByIt() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         ASSERT_EQ(::kill(program.pid, SIGSEGV), 0);
         int status = 0;
         ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "SIGSEGV did not end it";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
-            << "wait status " << status << "; stderr: " << program.errorOutput();
         std::string errors = program.errorOutput();
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << "wait status " << status << "; stderr: " << errors;
+        EXPECT_NE(errors.find("AddressSanitizer: SEGV on unknown address"), std::string::npos)
+            << "stderr: " << errors;
+        EXPECT_NE(errors.find("#0 0x"), std::string::npos) << "no stack; stderr: " << errors;
+        EXPECT_EQ(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
+#else
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
+            << "wait status " << status << "; stderr: " << errors;
         EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
+#endif
+    }
+
+    // Standard output on a full disk: the pick lines are lost, one line on
+    // standard error says why, once, and the program goes on.
+    void fullDiskOnStandardOutputIsSaidOnce() {
+        Descriptors descriptors;
+        descriptors.stdoutFile = "/dev/full";
+        ASSERT_NO_FATAL_FAILURE(launch(VARNHOLT_TEXTURE_DIR, descriptors));
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        ASSERT_NO_FATAL_FAILURE(clickSquare(101));
+        ASSERT_NO_FATAL_FAILURE(escExitsZero());
+        EXPECT_EQ(program.errorOutput(), "varnholt-world: standard output failed (No space left "
+                                         "on device); nothing more is written to it\n");
     }
 };
 
@@ -1194,10 +1223,27 @@ const Scenario scenarios[] = {
     {"FullUnreadOutputNeverStopsTheFrame", &EndToEnd::fullUnreadOutputNeverStopsTheFrame},
     {"SlowReaderGetsEveryLineInOrder", &EndToEnd::slowReaderGetsEveryLineInOrder},
     {"FatalSignalLeavesALineAndDiesByIt", &EndToEnd::fatalSignalLeavesALineAndDiesByIt},
+    {"FullDiskOnStandardOutputIsSaidOnce", &EndToEnd::fullDiskOnStandardOutputIsSaidOnce},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The renderer rows (tests/Renderers.h): the picks that must come out on
+// softpipe as on llvmpipe, through the real program's selection buffer,
+// which is where softpipe's own vertex compiler hangs.
+const Renderer* const softpipe = rendererNamed("softpipe");
+// clang-format off
+const Scenario softpipeScenarios[] = {
+    {"ClickSelectsTheNearestSquare", &EndToEnd::clickSelectsTheNearestSquare, softpipe},
+    {"RubberBandSelectsEverySquareInside", &EndToEnd::rubberBandSelectsEverySquareInside, softpipe},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Softpipe, EndToEnd, ::testing::ValuesIn(softpipeScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              return std::string(info.param.name);
                          });
