@@ -18,8 +18,10 @@
 // ALT + 0-9    store the camera as bookmark 0-9 (lock keys and a SHIFT the
 //              layout needs for the digit do not count)
 // arrows       fly forward, backward, left, right while held
-// Other character keys only stop a flight. A key held with CTRL is the key
-// itself: CTRL+8 recalls bookmark 8, CTRL+] grows, CTRL+Esc quits.
+// Other character keys only stop a flight. Under CTRL the digits, brackets,
+// Space, Delete and Esc are the key itself: CTRL+8 recalls bookmark 8,
+// CTRL+] grows, CTRL+Esc quits. A letter under CTRL is another key, as under
+// SHIFT, and does nothing.
 #include "input/InputController.h"
 
 #include "menus/RadialMenu.h"
