@@ -488,7 +488,7 @@ public:
 
     // ---- scenarios ----
 
-    void missingTextures() {
+    void missingTexturesAreReportedInOrderAndEscExitsZero() {
         struct EmptyFolder {
             char path[32] = "/tmp/e2e-empty-XXXXXX";
             bool made = mkdtemp(path) != nullptr;
@@ -508,7 +508,7 @@ public:
         escExitsZero();
     }
 
-    void texturesPresentAndEscExits() {
+    void texturesLoadQuietlyAndEscExitsZero() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         EXPECT_EQ(program.output().find("failed to open"), std::string::npos) << program.output();
         save(shot(), "start-view");
@@ -1003,12 +1003,12 @@ public:
         ASSERT_NO_FATAL_FAILURE(clickSquare(100));
         escExitsZero();
     }
-    void closedStandardOutput() { closedDescriptors({1}); }
-    void closedStandardError() { closedDescriptors({2}); }
+    void closedStandardOutputNeitherHangsNorLosesInput() { closedDescriptors({1}); }
+    void closedStandardErrorNeitherHangsNorLosesInput() { closedDescriptors({2}); }
 
     // `varnholt-world | head -1`: the reader takes one line and goes; the
     // lines after it fail, and the program carries on.
-    void brokenPipeOnStandardOutput() {
+    void brokenPipeOnStandardOutputKeepsTheProgramRunning() {
         TempFolder folder;
         ASSERT_FALSE(folder.path.empty());
         folder.linkTexturesBut({"ground.raw"});
@@ -1027,7 +1027,7 @@ public:
 
     // A texture name that is a FIFO with no writer: start-up goes on, and the
     // name is reported as one that cannot be opened.
-    void fifoTextureDoesNotBlockStartUp() {
+    void fifoTextureIsReportedAndDoesNotBlockStartUp() {
         TempFolder folder;
         ASSERT_FALSE(folder.path.empty());
         folder.linkTexturesBut({"doc.raw"});
@@ -1039,7 +1039,7 @@ public:
 
     // Minimised or covered, the window draws nothing and the program goes
     // quiet; shown again, it draws at once.
-    void unseenWindowDrawsNothing() {
+    void minimisedOrCoveredWindowDrawsNothingUntilShown() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         Screenshot before = shot();
         double share = 0, left = 1;
@@ -1194,43 +1194,52 @@ public:
 
 TEST_P(EndToEnd, Scenario) { (this->*GetParam().run)(); }
 
+// A row names its scenario once, by the method that plays it; the test is
+// called after it, with a capital.
+#define SCENARIO(method)                                                                           \
+    Scenario { #method, &EndToEnd::method }
+#define SCENARIO_ON(method, renderer)                                                              \
+    Scenario { #method, &EndToEnd::method, renderer }
+
+std::string testName(const ::testing::TestParamInfo<Scenario>& info) {
+    std::string name = info.param.name;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
 // clang-format off
 const Scenario scenarios[] = {
-    {"MissingTexturesAreReportedInOrderAndEscExitsZero", &EndToEnd::missingTextures},
-    {"TexturesLoadQuietlyAndEscExitsZero", &EndToEnd::texturesPresentAndEscExits},
-    {"ClickSelectsTheNearestSquare", &EndToEnd::clickSelectsTheNearestSquare},
-    {"RubberBandSelectsEverySquareInside", &EndToEnd::rubberBandSelectsEverySquareInside},
-    {"CtrlDragMovesTheSelection", &EndToEnd::ctrlDragMovesTheSelection},
-    {"DeleteAndAddChangeTheObjectCount", &EndToEnd::deleteAndAddChangeTheObjectCount},
-    {"MenuKeysShowAndRemoveTheDemoMenu", &EndToEnd::menuKeysShowAndRemoveTheDemoMenu},
-    {"TexturesKeyShowsTheSkyTexture", &EndToEnd::texturesKeyShowsTheSkyTexture},
-    {"BookmarkKeysWriteMessageLineFive", &EndToEnd::bookmarkKeysWriteMessageLineFive},
-    {"ArrowKeysMoveAndRecallFliesBack", &EndToEnd::arrowKeysMoveAndRecallFliesBack},
-    {"RightDragTurnsTheViewAndReturnsThePointer",
-     &EndToEnd::rightDragTurnsTheViewAndReturnsThePointer},
-    {"ClosedStandardOutputNeitherHangsNorLosesInput", &EndToEnd::closedStandardOutput},
-    {"ClosedStandardErrorNeitherHangsNorLosesInput", &EndToEnd::closedStandardError},
-    {"BrokenPipeOnStandardOutputKeepsTheProgramRunning", &EndToEnd::brokenPipeOnStandardOutput},
-    {"FifoTextureIsReportedAndDoesNotBlockStartUp", &EndToEnd::fifoTextureDoesNotBlockStartUp},
-    {"MinimisedOrCoveredWindowDrawsNothingUntilShown", &EndToEnd::unseenWindowDrawsNothing},
-    {"HugeWindowIsHeldToADrawableSize", &EndToEnd::hugeWindowIsHeldToADrawableSize},
-    {"CtrlDigitRecallsAndDeletesNothing", &EndToEnd::ctrlDigitRecallsAndDeletesNothing},
-    {"CtrlAltDigitRecallsWhatAltStored", &EndToEnd::ctrlAltDigitRecallsWhatAltStored},
-    {"CtrlDeleteDeletesTheSelection", &EndToEnd::ctrlDeleteDeletesTheSelection},
-    {"CtrlEscQuitsAsEscDoes", &EndToEnd::ctrlEscQuitsAsEscDoes},
-    {"HeldGrowKeyLetsGoUnderCtrl", &EndToEnd::heldGrowKeyLetsGoUnderCtrl},
-    {"HeldArrowLetsGoWhenTheFocusMoves", &EndToEnd::heldArrowLetsGoWhenTheFocusMoves},
-    {"FullUnreadOutputNeverStopsTheFrame", &EndToEnd::fullUnreadOutputNeverStopsTheFrame},
-    {"SlowReaderGetsEveryLineInOrder", &EndToEnd::slowReaderGetsEveryLineInOrder},
-    {"FatalSignalLeavesALineAndDiesByIt", &EndToEnd::fatalSignalLeavesALineAndDiesByIt},
-    {"FullDiskOnStandardOutputIsSaidOnce", &EndToEnd::fullDiskOnStandardOutputIsSaidOnce},
+    SCENARIO(missingTexturesAreReportedInOrderAndEscExitsZero),
+    SCENARIO(texturesLoadQuietlyAndEscExitsZero),
+    SCENARIO(clickSelectsTheNearestSquare),
+    SCENARIO(rubberBandSelectsEverySquareInside),
+    SCENARIO(ctrlDragMovesTheSelection),
+    SCENARIO(deleteAndAddChangeTheObjectCount),
+    SCENARIO(menuKeysShowAndRemoveTheDemoMenu),
+    SCENARIO(texturesKeyShowsTheSkyTexture),
+    SCENARIO(bookmarkKeysWriteMessageLineFive),
+    SCENARIO(arrowKeysMoveAndRecallFliesBack),
+    SCENARIO(rightDragTurnsTheViewAndReturnsThePointer),
+    SCENARIO(closedStandardOutputNeitherHangsNorLosesInput),
+    SCENARIO(closedStandardErrorNeitherHangsNorLosesInput),
+    SCENARIO(brokenPipeOnStandardOutputKeepsTheProgramRunning),
+    SCENARIO(fifoTextureIsReportedAndDoesNotBlockStartUp),
+    SCENARIO(minimisedOrCoveredWindowDrawsNothingUntilShown),
+    SCENARIO(hugeWindowIsHeldToADrawableSize),
+    SCENARIO(ctrlDigitRecallsAndDeletesNothing),
+    SCENARIO(ctrlAltDigitRecallsWhatAltStored),
+    SCENARIO(ctrlDeleteDeletesTheSelection),
+    SCENARIO(ctrlEscQuitsAsEscDoes),
+    SCENARIO(heldGrowKeyLetsGoUnderCtrl),
+    SCENARIO(heldArrowLetsGoWhenTheFocusMoves),
+    SCENARIO(fullUnreadOutputNeverStopsTheFrame),
+    SCENARIO(slowReaderGetsEveryLineInOrder),
+    SCENARIO(fatalSignalLeavesALineAndDiesByIt),
+    SCENARIO(fullDiskOnStandardOutputIsSaidOnce),
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios), testName);
 
 // The renderer rows (tests/Renderers.h): the picks that must come out on
 // softpipe as on llvmpipe, through the real program's selection buffer,
@@ -1238,14 +1247,11 @@ INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
 const Renderer* const softpipe = rendererNamed("softpipe");
 // clang-format off
 const Scenario softpipeScenarios[] = {
-    {"ClickSelectsTheNearestSquare", &EndToEnd::clickSelectsTheNearestSquare, softpipe},
-    {"RubberBandSelectsEverySquareInside", &EndToEnd::rubberBandSelectsEverySquareInside, softpipe},
+    SCENARIO_ON(clickSelectsTheNearestSquare, softpipe),
+    SCENARIO_ON(rubberBandSelectsEverySquareInside, softpipe),
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Softpipe, EndToEnd, ::testing::ValuesIn(softpipeScenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Softpipe, EndToEnd, ::testing::ValuesIn(softpipeScenarios), testName);
 
 }  // namespace
