@@ -2,52 +2,23 @@
 // controller against a real world and camera with no window (GL calls are
 // no-ops without a context), the key events answered by the toolkit fake as
 // X describes them.
-#include "camera/Camera.h"
-#include "input/InputController.h"
-#include "objects/SceneObject.h"
-#include "overlay/Overlay.h"
-#include "tests/ToolkitFake.h"
-#include "world/World.h"
+#include "tests/InputTestSupport.h"
+#include "tests/ModelTest.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-// Scene objects and the cursor disc are never released by design.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:World::World\nleak:World::setCursor\n";
-}
-
 namespace {
-constexpr int shift = GLUT_ACTIVE_SHIFT;
-constexpr int ctrl = GLUT_ACTIVE_CTRL;
-constexpr int alt = GLUT_ACTIVE_ALT;
 constexpr int unknown = -1;
 
 // X key codes of a common PC keyboard; any distinct numbers would do.
 constexpr int keyEight = 17, keyThree = 12, keyFive = 14, keyDelete = 119, keyEsc = 9;
 constexpr int keyBracketRight = 35, keyBracketLeft = 34, keyUp = 111, keyLeft = 113;
 
-class Keys : public ::testing::Test {
+class Keys : public InputFixture<WorldModelTest> {
 protected:
-    ToolkitFake fake;
-    Camera camera{cameraStartPose};
-    std::unique_ptr<World> owner;
-    World* world = nullptr;
-    ViewContext view{};
-    std::unique_ptr<InputController> input;
-
-    void SetUp() override {
-        theToolkitFake = &fake;
-        owner = std::make_unique<World>(&camera);
-        world = owner.get();
-        view = {world, &camera};
-        input = std::make_unique<InputController>(&view);
-    }
-    void TearDown() override { theToolkitFake = nullptr; }
-
     // One key event as X hands it over: the character it made, the
     // modifiers, the physical key, and what the key gives without CTRL.
     void event(int modifiers, int code, int plain) {
@@ -70,10 +41,6 @@ protected:
     void releaseSpecial(int key, int modifiers, int code) {
         event(modifiers, code, unknown);
         input->onSpecialKeyUp(key, 0, 0);
-    }
-    void click(int button, int x, int y) {
-        input->onMouseButton(button, GLUT_DOWN, x, y);
-        input->onMouseButton(button, GLUT_UP, x, y);
     }
 };
 
