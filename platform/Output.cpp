@@ -2,7 +2,7 @@
 // ever waits for the reader.
 #include "platform/Output.h"
 
-#include "platform/LastWord.h"
+#include "platform/FatalSignals.h"
 
 #include <poll.h>
 #include <pthread.h>

@@ -1,6 +1,6 @@
 // Standard output through its queue and writer thread, into real pipes, and
-// the last word before dying, in child processes of its own.
-#include "platform/LastWord.h"
+// the report of a fatal signal, in child processes of its own.
+#include "platform/FatalSignals.h"
 #include "platform/Output.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +247,7 @@ TEST_F(OutputQueueTest, UnstartedLinesGoStraightToStdCout) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed to open doc.raw\n");
 }
 
-// ---- the last word ----
+// ---- the fatal-signal report ----
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
@@ -263,7 +263,7 @@ struct Fatal {
 
 // A plain build says its line and dies by the signal; under AddressSanitizer
 // the faults it handles are left to it: its report, and its exit status.
-TEST(LastWordDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
+TEST(FatalSignalDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
     const Fatal fatals[] = {
         {SIGSEGV, "SIGSEGV \\(invalid memory access\\)",
          "AddressSanitizer: SEGV on unknown address"},
@@ -277,7 +277,7 @@ TEST(LastWordDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
         if (sanitized && fatal.sanitizerReport) {
             EXPECT_EXIT(
                 {
-                    installLastWord();
+                    installFatalSignalReport();
                     raise(fatal.number);
                 },
                 testing::ExitedWithCode(1), fatal.sanitizerReport);
@@ -285,7 +285,7 @@ TEST(LastWordDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
         }
         EXPECT_EXIT(
             {
-                installLastWord();
+                installFatalSignalReport();
                 raise(fatal.number);
             },
             testing::KilledBySignal(fatal.number),
@@ -297,9 +297,9 @@ TEST(LastWordDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
 // shadow check stops it first: only the fault can.
 volatile std::uintptr_t wildAddress = 0x10;
 
-TEST(LastWordDeathTest, AWildWriteGivesTheSanitizersReportWithAStackOrTheLine) {
+TEST(FatalSignalDeathTest, AWildWriteGivesTheSanitizersReportWithAStackOrTheLine) {
     auto wildWrite = [] {
-        installLastWord();
+        installFatalSignalReport();
         *reinterpret_cast<volatile int*>(wildAddress) = 1;
     };
     if (sanitized)
@@ -329,9 +329,9 @@ void* overflow(void*) {
 
 // The stack running out in a thread the program started: the handler runs
 // on that thread's own signal stack, so the line is still said.
-TEST(LastWordDeathTest, AStackOverflowInAnotherThreadStillLeavesTheLine) {
+TEST(FatalSignalDeathTest, AStackOverflowInAnotherThreadStillLeavesTheLine) {
     auto overflowInThread = [] {
-        installLastWord();
+        installFatalSignalReport();
         pthread_t thread;
         if (!startThread(&thread, overflow, nullptr))
             std::_Exit(3);
@@ -345,10 +345,10 @@ TEST(LastWordDeathTest, AStackOverflowInAnotherThreadStillLeavesTheLine) {
                     "^varnholt-world: fatal signal SIGSEGV \\(invalid memory access\\)\n$");
 }
 
-TEST(LastWordDeathTest, AnUncaughtExceptionSaysWhatAndAborts) {
+TEST(FatalSignalDeathTest, AnUncaughtExceptionSaysWhatAndAborts) {
     EXPECT_EXIT(
         {
-            installLastWord();
+            installFatalSignalReport();
             try {
                 throw std::bad_alloc();
             } catch (...) {
@@ -358,7 +358,7 @@ TEST(LastWordDeathTest, AnUncaughtExceptionSaysWhatAndAborts) {
         testing::KilledBySignal(SIGABRT), "^varnholt-world: out of memory\n$");
     EXPECT_EXIT(
         {
-            installLastWord();
+            installFatalSignalReport();
             try {
                 throw std::runtime_error("the driver gave up");
             } catch (...) {

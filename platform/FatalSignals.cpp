@@ -1,7 +1,7 @@
 // The handlers run where the process may be broken, inside a signal or with
 // the heap exhausted: they only write prepared text with write(2), allocate
 // nothing, and then die of the same cause.
-#include "platform/LastWord.h"
+#include "platform/FatalSignals.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -122,7 +122,7 @@ void* runWithSignalStack(void* start) {
 
 }  // namespace
 
-void installLastWord() {
+void installFatalSignalReport() {
     useSignalStack(handlerStack);
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
