@@ -163,7 +163,7 @@ void Application::initGl() {
 void Application::createWorld() {
     camera = new Camera(cameraStartPose);
     camera->fieldOfView = static_cast<float>(fieldOfView);
-    camera->steerRate = Camera::steeringRate;
+    camera->steerRate = Camera::programSteerRate;
     world = new World(camera);
     lights = new LightRig();
     viewContext = new ViewContext{world, camera};

@@ -41,7 +41,7 @@ public:
     float pitch;  // degrees; positive looks up
     // projection
     float fieldOfView;  // vertical, degrees; 0 disables steering
-    float steerRate;    // gain of steerToward; 0.2 until the program sets steeringRate
+    float steerRate;    // gain of steerToward; 0.2 until the program sets programSteerRate
 
     // Position box that every move ends in.
     static constexpr float limitXZ = 5000.0f;
@@ -51,7 +51,7 @@ public:
     // steering, mouse-look and flights refuse a step beyond it.
     static constexpr float pitchLimit = 89.8f;
     // The gain the program steers with, set at start-up and on every tick.
-    static constexpr float steeringRate = 0.05f;
+    static constexpr float programSteerRate = 0.05f;
 
     Camera(float x, float y, float z, float yaw, float pitch);
     explicit Camera(const CameraPose& pose);

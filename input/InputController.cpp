@@ -94,7 +94,7 @@ void InputController::updateFlight() {
 
 void InputController::updateLook() {
     Camera* camera = view->camera;
-    camera->steerRate = Camera::steeringRate;
+    camera->steerRate = Camera::programSteerRate;
     if (lookActive) {
         camera->turnYaw(static_cast<float>(lookDeltaX / lookPixelsPerDegree));
         camera->tiltBy(static_cast<float>(-lookDeltaY / lookPixelsPerDegree));
