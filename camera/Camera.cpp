@@ -24,6 +24,16 @@ Camera::Camera(float x, float y, float z, float yaw, float pitch)
 
 Camera::Camera(const CameraPose& pose) : Camera(pose.x, pose.y, pose.z, pose.yaw, pose.pitch) {}
 
+CameraPose Camera::pose() const { return {x, y, z, yaw, pitch}; }
+
+void Camera::setPose(const CameraPose& pose) {
+    x = pose.x;
+    y = pose.y;
+    z = pose.z;
+    yaw = pose.yaw;
+    pitch = pose.pitch;
+}
+
 void Camera::apply() {
     float targetY = sinDegrees(pitch) + y;
     gluLookAt(x, y, z, targetX(), targetY, targetZ(), 0.0, 1.0, 0.0);

@@ -56,6 +56,9 @@ public:
     Camera(float x, float y, float z, float yaw, float pitch);
     explicit Camera(const CameraPose& pose);
 
+    CameraPose pose() const;               // the eye position and the two angles
+    void setPose(const CameraPose& pose);  // written as given: no box, no wrap
+
     void apply();                       // multiplies the current matrix by the look-at
     float targetX();                    // look-at target x, one unit along the view
     float targetZ();                    // look-at target z

@@ -3,7 +3,7 @@
 // test controls. Here too: the world fixture on that window, the one
 // application fixture with the routine that releases what it built, and the
 // back-buffer readers the overlay and menu tests share. What needs no window
-// (the pose helpers, the world release) is in ModelTest.h.
+// (the pose comparison, the world release) is in ModelTest.h.
 #pragma once
 
 #include "app/Application.h"

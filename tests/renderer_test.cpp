@@ -206,7 +206,7 @@ TEST_F(Renderers, TheStartUpFrameIsTheReferenceRenderersWithinARounding) {
 }
 
 TEST_F(Renderers, AClickPicksWhatTheReferenceRendererPicks) {
-    setPose(*app.camera, facingTheSquares);
+    app.camera->setPose(facingTheSquares);
     int x = 0, y = 0;
     toolkitPoint(app.world->objects[100], x, y);
     World& w = *app.world;
@@ -221,7 +221,7 @@ TEST_F(Renderers, AClickPicksWhatTheReferenceRendererPicks) {
 }
 
 TEST_F(Renderers, ABandHitsWhatTheReferenceRendererHits) {
-    setPose(*app.camera, facingTheSquares);
+    app.camera->setPose(facingTheSquares);
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     toolkitPoint(app.world->objects[100], x1, y1);
     toolkitPoint(app.world->objects[104], x2, y2);

@@ -42,8 +42,8 @@ World::World(Camera* camera) {
     groundLit = false;
     pickX = pickY = pickSize = pickX2 = pickY2 = 0;
     flightStepsLeft = 0;
-    flightStep = FlightPose();
-    flightTarget = FlightPose();
+    flightStep = CameraPose();
+    flightTarget = CameraPose();
 
     for (unsigned i = 0; i < messageLineCount; ++i)
         messageLines.push_back(std::string());

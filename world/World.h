@@ -40,6 +40,8 @@ public:
     float x = 0.0f, y = 0.0f, z = 0.0f;  // camera position
     float yaw = 0.0f, pitch = 0.0f;      // camera angles, degrees
     bool isSet = false;                  // the slot holds a stored pose
+
+    CameraPose pose() const { return {x, y, z, yaw, pitch}; }
 };
 
 // The region a pick looks through, GL window pixels (y up): its centre and
@@ -48,9 +50,6 @@ struct PickRegion {
     int centreX, centreY;
     int width, height;
 };
-
-// A camera pose as a flight moves it, in the order x, y, z, yaw, pitch.
-using FlightPose = CameraPose;
 
 class World {
 public:
@@ -81,8 +80,8 @@ public:
     std::deque<Bookmark*> bookmarks;  // slot k at index k
     bool flightActive;                // cleared by input to cancel
     int flightStepsLeft;              // frames left
-    FlightPose flightStep;            // added on every frame but the last
-    FlightPose flightTarget;          // set on the last frame
+    CameraPose flightStep;            // added on every frame but the last
+    CameraPose flightTarget;          // set on the last frame
 
     // scenery
     bool texturesEnabled;  // key t
