@@ -14,6 +14,7 @@
 
 #include "camera/Camera.h"
 #include "world/ObjectPass.h"
+#include "world/SkyBoxGeometry.h"
 
 #include <GL/gl.h>
 
@@ -103,6 +104,7 @@ public:
 
     // scenery
     void loadTextures();
+    GLuint& skyFaceTexture(SkyFace face);  // the texPos/texNeg member of that face
     void drawSkyBox();
     // Every tile, or only those that may show in `view` when one is given.
     void drawGround(const Frustum* view = nullptr);

@@ -3,6 +3,7 @@
 // by what it writes to standard output.
 #include "tests/Renderers.h"
 #include "tests/e2e/E2eSupport.h"
+#include "world/TextureFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -168,8 +169,10 @@ struct TempFolder {
     }
     // The textures of the build, each as a link, but those named.
     void linkTexturesBut(const std::vector<std::string>& skipped) const {
-        for (const char* name : {"doc.raw", "ground.raw", "posX.raw", "posY.raw", "posZ.raw",
-                                 "negX.raw", "negY.raw", "negZ.raw"})
+        std::vector<const char*> names = {documentTextureFile.name, groundTextureFile.name};
+        for (const TextureFile& face : skyFaceTextureFiles)
+            names.push_back(face.name);
+        for (const char* name : names)
             if (std::find(skipped.begin(), skipped.end(), name) == skipped.end())
                 if (symlink((std::string(VARNHOLT_TEXTURE_DIR) + "/" + name).c_str(),
                             (path + "/" + name).c_str()) != 0)
