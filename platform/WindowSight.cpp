@@ -185,9 +185,11 @@ void readWord() {
     hidden = contains(net, atoms.hidden);
     fullScreenNamed = contains(net, atoms.fullScreen);
     std::vector<unsigned long> desktop = property(own, watched, atoms.wmDesktop, XA_CARDINAL);
-    windowDesktop = desktop.empty() ? allDesktops : desktop[0];
+    // Xlib widens the 32-bit items to longs, and all desktops' 0xFFFFFFFF
+    // comes back with its sign carried into the upper bits.
+    windowDesktop = desktop.empty() ? allDesktops : desktop[0] & allDesktops;
     std::vector<unsigned long> current = property(own, root, atoms.currentDesktop, XA_CARDINAL);
-    currentDesktop = current.empty() ? allDesktops : current[0];
+    currentDesktop = current.empty() ? allDesktops : current[0] & allDesktops;
 }
 
 // Mapped but not viewable: a frame above it is unmapped, as on a desktop

@@ -163,7 +163,7 @@ neededBy() {
     twm) echo "Xvfb twm" ;;
     awesome) echo "Xvfb awesome" ;;
     kwin) echo "Xvfb kwin_x11 dbus-run-session" ;;
-    enlightenment) echo "Xvfb enlightenment_start dbus-run-session" ;;
+    enlightenment) echo "Xvfb enlightenment_start dbus-run-session wmctrl" ;;
     bspwm) echo "Xvfb bspwm bspc" ;;
     herbstluftwm) echo "Xvfb herbstluftwm herbstclient" ;;
     jwm) echo "Xvfb jwm" ;;
@@ -301,20 +301,27 @@ rootRedirected() {
 }
 
 # A desktop session is up once its window manager is and its panel shows.
-panelShows() { xdotool search --class "$1" >/dev/null 2>&1; }
+panelShows() { DISPLAY=$display xdotool search --class "$1" >/dev/null 2>&1; }
 xfcePanelUp() { windowManagerRuns && panelShows xfce4-panel; }
 lxdePanelUp() { windowManagerRuns && panelShows lxpanel; }
 
 # startDesktopSession READY LOG COMMAND...: a window manager, or a session
-# that starts one, whose readiness READY tells; recorded in STATE/wm.
+# that starts one, whose readiness READY tells; recorded in STATE/wm. One
+# that ends at once, unable to open a display that answered a moment
+# before (see startWindowManager), is started again.
 startDesktopSession() {
-    local ready=$1 log=$2 pid
+    local ready=$1 log=$2 pid tries
     shift 2
-    launchOnDesktop "$log" "$@"
-    pid=$lastPid
-    upOrDied() { "$ready" || ! alive "$pid"; }
-    waitFor "$patience" upOrDied
-    alive "$pid" && "$ready" && tail -n 1 "$state/pids" >"$state/wm"
+    for tries in 1 2 3; do
+        launchOnDesktop "$log" "$@"
+        pid=$lastPid
+        upOrDied() { "$ready" || ! alive "$pid"; }
+        waitFor "$patience" upOrDied
+        alive "$pid" && "$ready" && tail -n 1 "$state/pids" >"$state/wm" && return 0
+        alive "$pid" && return 1
+        cp "$state/$log" "$state/$log.$tries" 2>/dev/null
+    done
+    return 1
 }
 
 # A script a window manager runs at start, made executable.
@@ -338,7 +345,14 @@ startMoreDesktop() {
         startDesktopSession windowManagerRuns kwin.log dbus-run-session -- kwin_x11 && ok=true
         ;;
     enlightenment)
-        startDesktopSession windowManagerRuns enlightenment.log dbus-run-session -- enlightenment_start && ok=true
+        # The standard profile, as a user who has been through the first
+        # start's wizard has it. Where no acpid runs, enlightenment greets
+        # the session with a dialog that would lie over the test's window:
+        # closed as a user would close it.
+        startDesktopSession windowManagerRuns enlightenment.log env E_CONF_PROFILE=standard \
+            dbus-run-session -- enlightenment_start && ok=true
+        acpiDialogGone() { ! DISPLAY=$display wmctrl -c "ACPI Error" >/dev/null 2>&1; }
+        $ok && waitFor 10 acpiDialogGone
         ;;
     bspwm)
         writeScript "$state/bspwmrc" 'bspc monitor -d 1 2'
@@ -448,9 +462,12 @@ startWindowManager() {
         upOrDied() { windowManagerRuns || ! alive "$pid"; }
         waitFor "$patience" upOrDied
         windowManagerRuns && tail -n 1 "$state/pids" >"$state/wm" && return 0
-        if alive "$pid" || ! $ownServer || [ "$tries" -ge 3 ]; then
+        if alive "$pid" || [ "$tries" -ge 3 ]; then
             return 1
         fi
+        # On a server of another's (Xephyr's, the fixture's) the same one
+        # is tried again.
+        $ownServer || continue
         endPrograms
         startXvfb || return 1
     done
