@@ -56,6 +56,7 @@ unsigned long currentDesktop = allDesktops;
 Window wmCheck = None;
 bool wmGrants = false;
 bool askWhenManaged = false;  // a window manager came: ask it once it has the window
+bool everGranted = false;     // it has shown the window full screen
 
 // Full screen asked for before the window's first map (see XMapWindow).
 bool fullScreenAtMap = false;
@@ -252,6 +253,7 @@ void readWindowManager(std::int64_t now) {
         wmGrants =
             check != None && wmOffers("_NET_WM_STATE") && wmOffers("_NET_WM_STATE_FULLSCREEN");
         askWhenManaged = wmGrants;
+        everGranted = false;
     }
     bool isThere = windowManagerThere();
     if (wasThere && !isThere)
@@ -333,6 +335,11 @@ void lookAtLayout(std::int64_t now) {
         return;
     int x = 0, y = 0, width = 0, height = 0;
     if (!clientArea(x, y, width, height))
+        return;
+    everGranted = everGranted || (wmGrants && fullScreenNamed);
+    // Taken out of full screen by the window manager that granted it, or
+    // by the user through it, the window stays as they left it.
+    if (wmGrants && !fullScreenNamed && everGranted)
         return;
     if (wmGrants && fullScreenNamed) {
         const MonitorArea& granted = monitorMostCovering(monitors, x, y, width, height);
@@ -514,7 +521,8 @@ bool toolkitOutOfSight() {
         changes.windowManager)
         layoutCheckAtMs = now + layoutSettleMs;
     if (fullScreenWanted) {
-        if (askWhenManaged && managed && windowManagerThere()) {
+        // Managed: named in WM_STATE, or at least framed.
+        if (askWhenManaged && (managed || !frames.empty()) && windowManagerThere()) {
             askWhenManaged = false;
             askForFullScreen();
         }
