@@ -250,7 +250,17 @@ alive() { kill -0 "$1" 2>/dev/null; }
 
 # startXvfb: sets `display` once a new server answers, on a display the
 # server finds free and writes to the descriptor -displayfd names.
+# A server that starts side by side with others now and then ends at once;
+# it is tried again.
 startXvfb() {
+    local tries
+    for tries in 1 2 3; do
+        startXvfbOnce && return 0
+    done
+    return 1
+}
+
+startXvfbOnce() {
     local where
     setsid Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp \
         3>"$state/display-number" </dev/null >"$state/xvfb.log" 2>&1 &
@@ -376,7 +386,15 @@ startMoreDesktop() {
 startTwoMonitors() {
     size=1824x768
     startXvfb || return 1
-    local host=$display number=
+    local host=$display tries
+    for tries in 1 2 3; do
+        startXephyr "$host" && return 0
+    done
+    return 1
+}
+
+startXephyr() {
+    local host=$1 number=
     display=
     setsid env DISPLAY="$host" Xephyr -displayfd 3 +xinerama -screen 1024x768 -screen 800x600 \
         -origin 1024,0 -nolisten tcp 3>"$state/xephyr-number" </dev/null >"$state/xephyr.log" 2>&1 &
@@ -387,7 +405,10 @@ startTwoMonitors() {
         { [ -n "$number" ] && answers ":$number"; } || ! alive "$pid"
     }
     waitFor "$patience" xephyrAnswers
-    alive "$pid" && answers ":$number" || return 1
+    if ! alive "$pid" || ! answers ":$number"; then
+        kill "$pid" 2>/dev/null
+        return 1
+    fi
     display=:$number
 }
 
