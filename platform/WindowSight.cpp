@@ -241,9 +241,9 @@ void forgetTheWindowManager() {
 
 // Called when the check window or the frames may have changed: a window
 // manager that came is asked for full screen, one that went is forgotten,
-// and either way the layout is looked at again.
-void readWindowManager(std::int64_t now) {
-    bool wasThere = windowManagerThere();
+// and either way the layout is looked at again. Whether one was there is
+// judged from before the frames were walked again.
+void readWindowManager(std::int64_t now, bool wasThere) {
     Window check = liveCheckWindow();
     bool changed = check != wmCheck;
     if (changed) {
@@ -315,13 +315,37 @@ void coverMonitor(int x, int y) {
 }
 
 // A window manager that grants full screen but lays the window out
-// elsewhere (awesome, taking the window over, keeps it below its bar) lays
-// it out right when asked again.
-void askAgainForFullScreen() {
-    constexpr long remove = 0, add = 1;
-    long fullScreen = static_cast<long>(atoms.fullScreen);
-    sendToRoot(atoms.netWmState, remove, fullScreen, 0, fromApplication, 0);
-    sendToRoot(atoms.netWmState, add, fullScreen, 0, fromApplication, 0);
+// elsewhere is asked again. awesome, which keeps a window named full screen
+// before its map below its bar, lays it out right when asked again. fluxbox,
+// asked once it has framed the window (as a fluxbox that starts while the
+// window is shown is), keeps the window below a title bar it no longer
+// shows; nothing short of a minimise and restore has it lay the window out
+// again, which is the later tries.
+constexpr std::int64_t restorePatienceMs = 2000;  // for the window manager to minimise it
+std::int64_t restoringSinceMs = 0;                // 0: no minimise of ours under way
+
+void askAgainForFullScreen(std::int64_t now) {
+    if (placesLeft == placeTries - 1) {
+        constexpr long remove = 0, add = 1;
+        long fullScreen = static_cast<long>(atoms.fullScreen);
+        sendToRoot(atoms.netWmState, remove, fullScreen, 0, fromApplication, 0);
+        sendToRoot(atoms.netWmState, add, fullScreen, 0, fromApplication, 0);
+        return;
+    }
+    restoringSinceMs = now;
+    XIconifyWindow(own, watched, DefaultScreen(own));
+}
+
+// Minimised by us to be laid out again: restored at once.
+void restoreIfMinimisedByUs(std::int64_t now) {
+    if (restoringSinceMs == 0)
+        return;
+    if (now - restoringSinceMs > restorePatienceMs) {
+        restoringSinceMs = 0;
+    } else if (iconic) {
+        restoringSinceMs = 0;
+        XMapWindow(own, watched);
+    }
 }
 
 // Looked at once the layout has settled: a full screen granted names the
@@ -346,7 +370,7 @@ void lookAtLayout(std::int64_t now) {
         if (exactly(granted, x, y, width, height))
             windowMonitor() = granted;
         else if (placesLeft-- > 0)
-            askAgainForFullScreen();
+            askAgainForFullScreen(now);
         return;
     }
     if (exactly(windowMonitor(), x, y, width, height) || placesLeft <= 0)
@@ -446,7 +470,7 @@ void toolkitWatchSight() {
     XSelectInput(own, root, PropertyChangeMask | StructureNotifyMask);
     walkFrames();
     std::int64_t now = toolkitClockMs();
-    readWindowManager(now);
+    readWindowManager(now, false);
     // Named before the map, the state has reached the window manager; a
     // window mapped before it was named is asked now.
     askWhenManaged = fullScreenWanted && wmGrants && !mapPrepared;
@@ -506,17 +530,19 @@ bool toolkitOutOfSight() {
         noteEvent(event, changes);
     }
     std::int64_t now = toolkitClockMs();
+    bool wasThere = windowManagerThere();
     if (changes.frames)
         walkFrames();
     int x = 0, y = 0, width = 0, height = 0;
     if (changes.monitors && (monitors = monitorsOf(own), clientArea(x, y, width, height)))
         windowMonitor() = monitorMostCovering(monitors, x, y, width, height);
     if (changes.frames || changes.windowManager)
-        readWindowManager(now);
+        readWindowManager(now, wasThere);
     if (changes.word)
         readWord();
     if (changes.frames || changes.maps || changes.windowManager)
         readViewable();
+    restoreIfMinimisedByUs(now);
     if (changes.layout || changes.frames || changes.word || changes.maps || changes.monitors ||
         changes.windowManager)
         layoutCheckAtMs = now + layoutSettleMs;

@@ -8,6 +8,7 @@
 #   x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME]
 #   x-session.sh stop STATE
 #   x-session.sh stop-window-manager STATE
+#   x-session.sh start-window-manager STATE
 #   x-session.sh run STATE COMMAND...
 #   x-session.sh desktops
 #
@@ -17,7 +18,8 @@
 # run runs COMMAND on the session's display when no DISPLAY is set (how the
 # ctest fixture's display reaches the tests: it is known only once the
 # fixture has started); stop-window-manager ends the desktop's window
-# manager alone, as when it crashes, and leaves the rest running; desktops
+# manager alone, as when it crashes, and leaves the rest running;
+# start-window-manager starts it again (openbox, fluxbox, twm, jwm); desktops
 # lists the names --desktop takes. start with
 # --private, or with no DISPLAY, starts a new X server: Xvfb picks a free
 # display itself (-displayfd), so sessions started at once never meet on one.
@@ -50,7 +52,7 @@ openbox-2mon xfwm4-2mon i3-2mon none-2mon openbox-picom-16"
 desktops=$(echo $desktops)
 
 usage() {
-    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] | stop STATE | stop-window-manager STATE | run STATE COMMAND... | desktops" >&2
+    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] | stop STATE | stop-window-manager STATE | start-window-manager STATE | run STATE COMMAND... | desktops" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
@@ -118,7 +120,20 @@ if [ "$command" = stop-window-manager ]; then
     done
     exit 1
 fi
-[ "$command" = start ] || usage
+# start-window-manager starts the window manager of a session whose window
+# manager was stopped, on its display, as a user starts it again.
+restarting=false
+if [ "$command" = start-window-manager ]; then
+    [ $# -eq 0 ] || usage
+    restarting=true
+    set -- --desktop "$(cat "$state/desktop" 2>/dev/null)"
+    case $(cat "$state/desktop" 2>/dev/null) in
+    openbox | fluxbox | twm | jwm) ;;
+    *) echo "x-session.sh: start-window-manager serves openbox, fluxbox, twm and jwm" >&2; exit 2 ;;
+    esac
+elif [ "$command" != start ]; then
+    usage
+fi
 
 private=false
 size=1024x768
@@ -209,9 +224,11 @@ for tool in $needed; do
 done
 
 # A session left behind by a run that was cut short goes first.
-stopSession
-mkdir -p "$state" || exit 1
-: >"$state/pids"
+if ! $restarting; then
+    stopSession
+    mkdir -p "$state" || exit 1
+    : >"$state/pids"
+fi
 home=$state/home
 mkdir -p "$home"
 
@@ -442,8 +459,10 @@ startWaylandDesktop() {
 
 display=
 ownServer=false
-case $desktop in
-weston)
+$restarting && display=$(cat "$state/display")
+case $restarting-$desktop in
+true-*) ;;
+*-weston)
     runtime=$state/runtime
     mkdir -p "$runtime" && chmod 700 "$runtime"
     launch weston.log env XDG_RUNTIME_DIR="$runtime" HOME="$home" weston --backend=headless-backend.so \
@@ -454,7 +473,7 @@ weston)
     waitFor "$patience" westonUpOrDied
     alive "$westonPid" && westonDisplay || didNotStart weston.log
     ;;
-sway | mutter-wayland) startWaylandDesktop ;;
+*-sway | *-mutter-wayland) startWaylandDesktop ;;
 *-2mon) startTwoMonitors || didNotStart xephyr.log ;;
 *)
     if $private || [ -z "${DISPLAY:-}" ]; then
@@ -530,4 +549,5 @@ none | weston | none-2mon | sway | mutter-wayland) ;;
 *) startMoreDesktop ;;
 esac
 echo "$display" >"$state/display"
+echo "$desktop" >"$state/desktop"
 echo "$display"

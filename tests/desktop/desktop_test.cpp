@@ -5,7 +5,8 @@
 // selects the object under the pointer; minimised, or on a desktop not
 // shown, the program goes quiet and comes back; where the row says so, the
 // window manager is killed while the window is minimised, and the window
-// draws again over its monitor; Esc ends it with status 0.
+// draws again over its monitor, and is full screen again once the window
+// manager is started again; Esc ends it with status 0.
 //
 // The pointer moves and clicks go through XTest from this program: xdotool
 // moves the pointer by warping it, which crashes XWayland under weston's
@@ -350,6 +351,26 @@ public:
         return onView && screenSized(x, y, w, h) && frameShowsNothing;
     }
 
+    // The window manager names the window full screen in its state.
+    bool namedFullScreen() {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Atom state = XInternAtom(screen.display, "_NET_WM_STATE", False);
+        Atom fullScreen = XInternAtom(screen.display, "_NET_WM_STATE_FULLSCREEN", False);
+        bool named = false;
+        if (XGetWindowProperty(screen.display, window, state, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32) {
+            const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
+            named = std::find(atoms, atoms + count, fullScreen) != atoms + count;
+        }
+        if (data)
+            XFree(data);
+        return named;
+    }
+
     void sendToRoot(const char* type, long a, long b) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -552,6 +573,21 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         EXPECT_TRUE(waitUntil([&] { return coversTheScreen(after); }, fullScreenDeadline))
             << "left by its window manager, not over its monitor: " << after;
         save("wm-gone");
+
+        // A window manager that starts again is asked for full screen again
+        // where it offers it (twm, which does not, is covered by the window's
+        // own placement), and the program still draws.
+        CommandResult restarted = runCommand(
+            {"bash", VARNHOLT_X_SESSION, "start-window-manager", state}, sessionDeadline);
+        ASSERT_EQ(restarted.status, 0) << restarted.output;
+        std::string again;
+        bool ewmh = std::string(desktop.name) != "twm";
+        EXPECT_TRUE(
+            waitUntil([&] { return coversTheScreen(again) && (!ewmh || namedFullScreen()); },
+                      fullScreenDeadline))
+            << "under a window manager started again, not full screen: " << again
+            << (ewmh && !namedFullScreen() ? ", not named full screen" : "");
+        save("wm-again");
     }
 
     // (d) Esc ends it with status 0.
