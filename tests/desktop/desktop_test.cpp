@@ -48,7 +48,7 @@ const char* const shotsDir = "/tmp/desktop-shots";
 
 // Deadlines, seconds; generous, as the desktops start side by side and the
 // sanitizer build draws slowly.
-constexpr double sessionDeadline = 90;
+constexpr double sessionDeadline = 150;  // past x-session.sh's own patience of 90 s
 constexpr double windowDeadline = 30;
 constexpr double fullScreenDeadline = 20;
 constexpr double reactionDeadline = 15;
