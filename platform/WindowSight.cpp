@@ -11,7 +11,6 @@
 #include "platform/Monitors.h"
 #include "platform/Toolkit.h"
 
-#include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -58,7 +57,8 @@ bool wmGrants = false;
 bool askWhenManaged = false;  // a window manager came: ask it once it has the window
 bool everGranted = false;     // it has shown the window full screen
 
-// Full screen asked for before the window's first map (see XMapWindow).
+// Full screen asked for, and before the window's first map (see XMapWindow).
+bool fullScreenWanted = false;
 bool fullScreenAtMap = false;
 bool mapPrepared = false;
 
@@ -264,12 +264,6 @@ void readWindowManager(std::int64_t now, bool wasThere) {
         layoutCheckAtMs = now + layoutSettleMs;
     }
 }
-
-}  // namespace
-
-namespace {
-
-bool fullScreenWanted = false;
 
 // The window's client area on the root window.
 bool clientArea(int& x, int& y, int& width, int& height) {
