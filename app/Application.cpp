@@ -1,5 +1,8 @@
 // Application: start-up, the GL baseline, the toolkit callbacks, the timer
 // and the frame.
+// glBlendFuncSeparate is OpenGL 1.4, which Mesa's library exports; its prototype
+// sits behind this switch in the headers.
+#define GL_GLEXT_PROTOTYPES
 #include "app/Application.h"
 
 #include "app/SunDirection.h"
@@ -32,12 +35,7 @@ void reshapeCallback(int width, int height) {
     theApplication->reshape(width, height);
 }
 void windowStatusCallback(int status) { theApplication->onWindowStatus(status); }
-// The desktop's word on the window is read once a tick: the timer runs
-// whether frames are drawn or not, so a window seen again resumes within one.
-void timerCallback(int) {
-    theApplication->onDesktopSight(toolkitOutOfSight());
-    theApplication->onTimer();
-}
+void timerCallback(int) { theApplication->onTimer(); }
 void mouseCallback(int button, int state, int x, int y) {
     theInputController->onMouseButton(button, state, x, y);
 }
@@ -87,12 +85,12 @@ void Application::run() {
     nearPlane = scenePerspective.nearPlane;
     farPlane = scenePerspective.farPlane;
     fieldOfView = scenePerspective.fieldOfView;
-    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
-    // Asked at once, while the window manager takes the new window over:
-    // asked once the world is built, fluxbox has framed the screen-sized
-    // window and keeps the frame's title bar (now and then it does even so;
-    // the watch below has it lay the window out again).
+    // Asked before the window exists, so that it is named full screen before
+    // its first map and every window manager takes it over full screen at
+    // once; asked later, some keep the frame or the place they made for a
+    // window of the screen's size.
     toolkitFullScreen();
+    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     // The name the desktop entry gives as its StartupWMClass.
     toolkitSetWindowClass("varnholt-world", "varnholt-world");
     toolkitWatchSight();
@@ -116,7 +114,10 @@ void Application::startUp() {
 void Application::initGl() {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Blending leaves the frame's alpha at the clear colour's 1: on a visual
+    // with alpha a compositor would show what lies behind the window through
+    // every translucent marker, disc and menu.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
@@ -246,6 +247,10 @@ void Application::followSight() {
 void Application::onTimer() {
     // Re-arm first, so the period runs from tick start to tick start.
     glutTimerFunc(timerInterval, timerCallback, 0);
+    // The desktop's word on the window is read once a tick: the timer runs
+    // whether frames are drawn or not, so a window seen again resumes within
+    // one.
+    onDesktopSight(toolkitOutOfSight());
     input->tick();
     decorationAngle = decorationAngle + 1.5f;
     if (decorationAngle >= 360.0f)

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 
-int toolkitWindowWidth();                         // pixels
-int toolkitWindowHeight();                        // pixels
+int toolkitWindowWidth();   // pixels
+int toolkitWindowHeight();  // pixels
+// The screen the program lays itself out in: the monitor its window covers
+// (before the window exists, the one that holds the pointer); with one
+// monitor, the whole X screen.
 int toolkitScreenWidth();                         // pixels
 int toolkitScreenHeight();                        // pixels
 int toolkitModifiers();                           // SHIFT, CTRL, ALT of the input event (Keys.cpp)
@@ -50,16 +53,22 @@ inline float toolkitToGlRow(float toolkitY) {
 // alpha and depth, at (x, y) with the size given. The new window is current.
 // In platform/Window.cpp, which the tests' fake links as well.
 void toolkitOpenWindow(const char* title, int x, int y, int width, int height);
-// Takes the current window to full screen as the desktop can: through the
-// window manager where one offers full screen, and with none, by placing it
-// over the whole screen at (0, 0). Note: ask before the window manager has
-// framed the window, as some keep a frame made for a window of the screen's
-// size when asked later.
+// Asks that the next window opened be full screen from its first map, on
+// the monitor that holds the pointer: laid over that monitor and, where a
+// window manager offers full screen, named full screen before it maps, as
+// some keep the frame or the place they made for a window asked later. The
+// watch below keeps it so: where nobody grants full screen (no window
+// manager, twm) the program places the window so that its client area
+// covers the monitor exactly, frame or not; a window manager that starts
+// later is asked, and one that leaves is let go of. Call it before
+// toolkitOpenWindow.
 void toolkitFullScreen();
 // Starts reading the window manager's word on the current window: minimised
-// (WM_STATE Iconic), hidden (_NET_WM_STATE_HIDDEN), or on a desktop that is
-// not shown (a frame above it unmapped), none of which GLUT reports. While it
-// reads, a full screen that the window's frame cuts off is laid out again.
+// (WM_STATE Iconic), hidden (_NET_WM_STATE_HIDDEN), on a virtual desktop not
+// shown (_NET_WM_DESKTOP against _NET_CURRENT_DESKTOP), or on a desktop whose
+// frame is unmapped, none of which GLUT reports. The window manager's word
+// counts only while one is there (its check window lives, or the window is
+// framed): a stale Iconic left by one that has gone does not.
 void toolkitWatchSight();
 // Whether that word is that nobody can see the window, from the events that
 // came in since the last call. Never waits; asks the X server only when an

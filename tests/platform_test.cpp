@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
 #include <GL/glx.h>
+#include "platform/Monitors.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -120,6 +121,16 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
                         reinterpret_cast<unsigned char*>(value), 2);
         XFlush(display);
     };
+    auto setDesktop = [&](Window where, const char* name, long desktop) {
+        XChangeProperty(display, where, XInternAtom(display, name, False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&desktop), 1);
+        XFlush(display);
+    };
+    Window root = DefaultRootWindow(display);
+    auto onDesktop = [&](long window, long current) {
+        setDesktop(root, "_NET_CURRENT_DESKTOP", current);
+        setDesktop(glXGetCurrentDrawable(), "_NET_WM_DESKTOP", window);
+    };
     auto setNetWmState = [&](std::vector<Atom> atoms) {
         std::vector<long> values(atoms.begin(), atoms.end());
         XChangeProperty(display, window, netWmState, XA_ATOM, 32, PropModeReplace,
@@ -140,6 +151,12 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
         {"minimised and hidden", [&] { setWmState(3); setNetWmState({hidden}); }, true},
         {"hidden only", [&] { setWmState(1); }, true},
         {"neither", [&] { setNetWmState({}); }, false},
+        // A window manager that keeps the window mapped on a desktop not
+        // shown (KWin with its compositing) says so only with the numbers.
+        {"on a desktop not shown", [&] { onDesktop(1, 0); }, true},
+        {"that desktop shown", [&] { onDesktop(1, 1); }, false},
+        {"on every desktop", [&] { onDesktop(0xFFFFFFFF, 0); }, false},
+        {"back on the desktop shown", [&] { onDesktop(0, 0); }, false},
     };
     // clang-format on
     for (const auto& step : steps) {
@@ -165,6 +182,42 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
     glutDestroyWindow(inner);
     glutSetWindow(topWindow);
     XCloseDisplay(display);
+}
+
+// The monitor for a point or a window, on two monitors side by side of
+// unequal height and a third below the first.
+TEST(Monitors, APointOrAWindowBelongsOnTheMonitorThatHoldsMostOfIt) {
+    const std::vector<MonitorArea> monitors = {
+        {0, 0, 1024, 768, 0}, {1024, 0, 800, 600, 1}, {0, 768, 1024, 768, 2}};
+    const struct {
+        const char* what;
+        int x, y, width, height;  // a point where width is 0
+        int monitor;
+    } cases[] = {
+        {"a point on the first", 100, 100, 0, 0, 0},
+        {"the last column of the first", 1023, 0, 0, 0, 0},
+        {"the first column of the second", 1024, 0, 0, 0, 1},
+        {"below the shorter second: the nearest", 1500, 700, 0, 0, 1},
+        {"off every monitor to the left", -50, 900, 0, 0, 2},
+        {"a window mostly on the second", 900, 0, 800, 600, 1},
+        {"the whole desktop: the first holds most", 0, 0, 1824, 768, 0},
+        {"a window off every monitor: its centre's nearest", 2000, 100, 100, 100, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MonitorArea& chosen =
+            c.width == 0 ? monitorAt(monitors, c.x, c.y)
+                         : monitorMostCovering(monitors, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(chosen.index, c.monitor);
+    }
+}
+
+// With one monitor, the screen the program lays itself out in is the X
+// screen, as ever.
+TEST(ToolkitScreen, OneMonitorIsTheWholeScreen) {
+    Display* display = glXGetCurrentDisplay();
+    EXPECT_EQ(toolkitScreenWidth(), DisplayWidth(display, DefaultScreen(display)));
+    EXPECT_EQ(toolkitScreenHeight(), DisplayHeight(display, DefaultScreen(display)));
 }
 
 TEST(ToolkitClock, NeverRunsBackwards) {
