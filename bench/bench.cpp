@@ -323,7 +323,7 @@ void reportFloor(Application* app) {
     World* world = app->world;
     setObjectCount(world, app->camera, 1000);
     aimOverTheGrid(app->camera);
-    std::deque<SceneObject*> none;
+    std::deque<SceneObject*> kept;
     auto clearAndSwap = [] {
         auto start = Clock::now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -332,9 +332,10 @@ void reportFloor(Application* app) {
         return millisecondsSince(start);
     };
     auto emptyWorld = [&] {
-        world->objects.swap(none);
+        kept = world->objects.items();
+        world->objects.clear();
         double ms = timeFrame(app, false);
-        world->objects.swap(none);
+        world->objects = kept;
         return ms;
     };
     auto thousand = [&] { return timeFrame(app, false); };

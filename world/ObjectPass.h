@@ -17,6 +17,7 @@
 
 #include "objects/Batches.h"
 #include "objects/Bounds.h"
+#include "objects/ObjectIndex.h"
 
 #include <GL/gl.h>
 
@@ -76,6 +77,8 @@ public:
     std::vector<PlaneSurface> planes;
     // What the last pick drew: positions in the object list, list order.
     std::vector<std::size_t> pickCandidates;
+    // What the index gave the last frame or pick to visit, list order.
+    std::vector<ObjectIndex::Found> found;
 
     // ---- the rules, open to the tests ----
     // Window pixels by which rounding may move what `sphere` encloses.

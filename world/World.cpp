@@ -4,6 +4,7 @@
 #include "objects/SceneObject.h"
 #include "world/RawTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -54,13 +55,11 @@ World::World(Camera* camera) {
 void World::addObject(SceneObject* object) { objects.push_back(object); }
 
 bool World::removeObject(SceneObject* object) {
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        if (*it == object) {
-            objects.erase(it);  // unlinked only: objects are never freed
-            return true;
-        }
-    }
-    return false;
+    auto found = std::find(objects.begin(), objects.end(), object);
+    if (found == objects.end())
+        return false;
+    objects.erase(found);  // unlinked only: objects are never freed
+    return true;
 }
 
 void World::removeObjects(const std::vector<SceneObject*>& victims) {
@@ -73,16 +72,13 @@ void World::removeObjects(const std::vector<SceneObject*>& victims) {
     pending.reserve(victims.size());
     for (SceneObject* victim : victims)
         ++pending[victim];
-    auto kept = objects.begin();
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        auto found = pending.find(*it);
-        if (found != pending.end() && found->second > 0) {
-            --found->second;
-            continue;
-        }
-        *kept++ = *it;
-    }
-    objects.erase(kept, objects.end());
+    objects.removeWhere([&](SceneObject* object) {
+        auto found = pending.find(object);
+        if (found == pending.end() || found->second == 0)
+            return false;
+        --found->second;
+        return true;
+    });
 }
 
 void World::loadTextures() {
