@@ -203,13 +203,17 @@ std::uint32_t ObjectIndex::insert(SceneObject* object, std::uint64_t key) {
     }
     Entry& e = entries[id];
     e = Entry{object, key, none, 0, none, false, true};
-    IndexLink& link = object->indexLink;
-    if (link.index == nullptr || link.index == this) {
+    // A null place draws nothing to file and has no link to keep.
+    if (object != nullptr &&
+        (object->indexLink.index == nullptr || object->indexLink.index == this)) {
+        IndexLink& link = object->indexLink;
         e.tracked = true;
         e.nextOfObject = link.index == this ? link.firstEntry : none;
         link.index = this;
         link.firstEntry = id;
     }
+    if (!e.tracked)
+        ++untracked;
     file(id);
     return id;
 }
@@ -229,6 +233,8 @@ void ObjectIndex::erase(std::uint32_t id) {
         }
         if (link.firstEntry == none)
             link.index = nullptr;
+    } else {
+        --untracked;
     }
     e.live = false;
     freeEntries.push_back(id);
@@ -247,6 +253,7 @@ void ObjectIndex::clear() {
     blockAt.clear();
     occupiedBlocks.clear();
     occupiedCells = 0;
+    untracked = 0;
 }
 
 // ---- the query ----
@@ -373,6 +380,20 @@ std::size_t ObjectList::placeOf(std::uint64_t key, std::size_t from) const {
                                   slots.begin() + static_cast<std::ptrdiff_t>(high), key,
                                   [](const Slot& slot, std::uint64_t k) { return slot.key < k; });
     return static_cast<std::size_t>(found - slots.begin());
+}
+
+ObjectList::const_iterator ObjectList::find(const SceneObject* object) const {
+    if (object != nullptr && object->indexLink.index == &grid) {
+        std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
+        for (std::uint32_t id = object->indexLink.firstEntry; id != ObjectIndex::none;
+             id = grid.entry(id).nextOfObject)
+            first = std::min(first, grid.entry(id).key);
+        return list.begin() + static_cast<std::ptrdiff_t>(placeOf(first));
+    }
+    // Not filed here: listed only if some entry here is not filed either.
+    if (grid.untrackedCount() == 0)
+        return list.end();
+    return std::find(list.begin(), list.end(), object);
 }
 
 bool operator==(const ObjectList& list, const ObjectList::Items& items) {

@@ -67,6 +67,7 @@ public:
     const Entry& entry(std::uint32_t id) const { return entries[id]; }
     std::size_t size() const { return entries.size() - freeEntries.size(); }
     std::size_t everywhereCount() const { return everywhere.size(); }
+    std::size_t untrackedCount() const { return untracked; }
     std::size_t cellCount() const { return occupiedCells; }
 
     // The box a cell holds its entries' objects in, or nothing when the
@@ -104,6 +105,7 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> blockAt;
     std::vector<std::uint32_t> occupiedBlocks;
     std::size_t occupiedCells = 0;
+    std::size_t untracked = 0;  // entries whose object another index files
 
     Filing filingOf(const Entry& entry) const;
     void file(std::uint32_t entry);
@@ -168,6 +170,10 @@ public:
     // Removes every place for which `drop(object)` says so, in one pass that
     // keeps the order of the rest; `drop` is asked once per place, in order.
     template <typename Drop> void removeWhere(Drop drop);
+
+    // The first place of `object`, or end(): found through the index's
+    // entries, without a walk over the list, for every object it files.
+    const_iterator find(const SceneObject* object) const;
 
     // ---- the index ----
     // Every object that may show in `volume`, in list order, each with its key.

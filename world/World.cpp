@@ -4,7 +4,6 @@
 #include "objects/SceneObject.h"
 #include "world/RawTexture.h"
 
-#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -55,7 +54,7 @@ World::World(Camera* camera) {
 void World::addObject(SceneObject* object) { objects.push_back(object); }
 
 bool World::removeObject(SceneObject* object) {
-    auto found = std::find(objects.begin(), objects.end(), object);
+    auto found = objects.find(object);
     if (found == objects.end())
         return false;
     objects.erase(found);  // unlinked only: objects are never freed
