@@ -73,7 +73,7 @@ void ObjectPass::drawOneByOne(World& world, const Frustum&) {
 // ---- the batched frame ----
 
 void ObjectPass::drawBatched(World& world, const Frustum& view) {
-    prepareVisible(world, view);
+    prepareVisible(world.objects, view);
     drawVisible(view);
 }
 
@@ -86,7 +86,7 @@ void ObjectPass::drawBatched(World& world, const Frustum& view) {
 //   drawn where its request put it, as when drawn one by one;
 // - the objects that may show are listed for drawing, in list order, and
 //   those that keep their own routine are noted.
-void ObjectPass::prepareVisible(World& world, const Frustum& view) {
+void ObjectPass::prepareVisible(const ObjectList& objects, const Frustum& view) {
     double projection[16];
     GLint viewport[4];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
@@ -102,7 +102,7 @@ void ObjectPass::prepareVisible(World& world, const Frustum& view) {
     // What the index leaves out has neither a marker nor a body that may
     // show, nor a request to serve, nor a drag grid: the loop would do
     // nothing for it.
-    world.objects.collect(view, found);
+    objects.collect(view, found);
     for (std::size_t k = 0; k < found.size(); ++k) {
         SceneObject* object = found[k].object;
         if (k + prefetchAhead < found.size())

@@ -3,7 +3,8 @@
 //
 // Two ways, chosen once by pointing `way` at one of them:
 //   batched    the program's own: markers and squares in vertex arrays, in
-//              list order, and nothing for what cannot show;
+//              list order, and nothing for what cannot show, which the
+//              object index (objects/ObjectIndex.h) never visits;
 //   perObject  every marker, object and ground tile by its own routine, the
 //              reference the batched way is measured and compared against.
 //
@@ -91,6 +92,6 @@ public:
 private:
     void drawBatched(World& world, const Frustum& view);
     void drawOneByOne(World& world, const Frustum& view);
-    void prepareVisible(World& world, const Frustum& view);
+    void prepareVisible(const ObjectList& objects, const Frustum& view);
     void drawVisible(const Frustum& view);
 };
