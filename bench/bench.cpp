@@ -343,6 +343,9 @@ void reportFrames(Application* app) {
         Comparison c = compareFrames(app, frames, false, reference);
         printComparison("frame median", count, c.perObject.median, c.fast.median);
         printComparison("frame p90", count, c.perObject.p90, c.fast.p90);
+        // The calling thread's share: the pass and the GL calls, apart from
+        // the rasteriser threads, which a loaded machine delays the most.
+        printComparison("frame calls", count, c.perObjectThread.median, c.fastThread.median);
     }
 }
 
@@ -363,10 +366,10 @@ void reportFloor(Application* app) {
         return millisecondsSince(start);
     };
     auto emptyWorld = [&] {
-        kept = world->objects.items();
+        kept.assign(world->objects.begin(), world->objects.end());
         world->objects.clear();
         double ms = timeFrame(app, false);
-        world->objects = kept;
+        world->objects.assign(kept.begin(), kept.end());
         return ms;
     };
     auto thousand = [&] { return timeFrame(app, false); };
