@@ -14,6 +14,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Centres further out than this keep cell coordinates well inside an int;
 // what lies beyond is visited by every query.
 constexpr double farthestFiled = 1.0e9;
+constexpr std::size_t cellRoom = 32;
 
 std::uint64_t gridKey(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
@@ -35,7 +36,10 @@ std::uint32_t swapRemove(std::vector<std::uint32_t>& members, std::uint32_t plac
 
 }  // namespace
 
-void refileObject(SceneObject& object) { object.indexLink.index->refile(object); }
+void refileObject(SceneObject& object) {
+    if (object.indexLink.index->files(object))
+        object.indexLink.index->refile(object);
+}
 
 // ---- filing ----
 
@@ -82,6 +86,8 @@ std::uint32_t ObjectIndex::cellFor(int cx, int cz) {
     }
     const auto cell = static_cast<std::uint32_t>(cells.size());
     cells.push_back(Cell{cx, cz, infinity, -infinity, {}, block, none});
+    // Room for what the start grid puts in a cell, in one allocation.
+    cells.back().members.reserve(cellRoom);
     cellAt.emplace(gridKey(cx, cz), cell);
     return cell;
 }
@@ -203,14 +209,16 @@ std::uint32_t ObjectIndex::insert(SceneObject* object, std::uint64_t key) {
     }
     Entry& e = entries[id];
     e = Entry{object, key, none, 0, none, false, true};
-    // A null place draws nothing to file and has no link to keep.
+    // A null place draws nothing to file and has no link to keep. A link
+    // this index wrote before it was last emptied is free to take again.
     if (object != nullptr &&
         (object->indexLink.index == nullptr || object->indexLink.index == this)) {
         IndexLink& link = object->indexLink;
         e.tracked = true;
-        e.nextOfObject = link.index == this ? link.firstEntry : none;
+        e.nextOfObject = files(*object) ? link.firstEntry : none;
         link.index = this;
         link.firstEntry = id;
+        link.generation = generation;
     }
     if (!e.tracked)
         ++untracked;
@@ -240,17 +248,27 @@ void ObjectIndex::erase(std::uint32_t id) {
     freeEntries.push_back(id);
 }
 
+// The objects keep their links, which no longer match the generation: a
+// band over a large world deleted at once visits none of them again.
+// The cells and blocks stay, empty, with their storage: the list filled
+// again after a bulk delete finds them ready, and the heap is not churned.
 void ObjectIndex::clear() {
-    for (const Entry& e : entries)
-        if (e.live && e.tracked)
-            e.object->indexLink.index = nullptr;
+    ++generation;
     entries.clear();
     freeEntries.clear();
     everywhere.clear();
-    cells.clear();
-    cellAt.clear();
-    blocks.clear();
-    blockAt.clear();
+    for (std::uint32_t block : occupiedBlocks) {
+        Block& b = blocks[block];
+        for (std::uint32_t cell : b.cells) {
+            Cell& c = cells[cell];
+            c.members.clear();
+            c.yLow = infinity;
+            c.yHigh = -infinity;
+        }
+        b.cells.clear();
+        b.yLow = infinity;
+        b.yHigh = -infinity;
+    }
     occupiedBlocks.clear();
     occupiedCells = 0;
     untracked = 0;
@@ -383,7 +401,7 @@ std::size_t ObjectList::placeOf(std::uint64_t key, std::size_t from) const {
 }
 
 ObjectList::const_iterator ObjectList::find(const SceneObject* object) const {
-    if (object != nullptr && object->indexLink.index == &grid) {
+    if (object != nullptr && grid.files(*object)) {
         std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
         for (std::uint32_t id = object->indexLink.firstEntry; id != ObjectIndex::none;
              id = grid.entry(id).nextOfObject)

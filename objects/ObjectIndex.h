@@ -65,6 +65,10 @@ public:
     void collect(const Frustum& volume, std::vector<Found>& found) const;
 
     const Entry& entry(std::uint32_t id) const { return entries[id]; }
+    // The object's link leads here: its writes reach this index.
+    bool files(const SceneObject& object) const {
+        return object.indexLink.index == this && object.indexLink.generation == generation;
+    }
     std::size_t size() const { return entries.size() - freeEntries.size(); }
     std::size_t everywhereCount() const { return everywhere.size(); }
     std::size_t untrackedCount() const { return untracked; }
@@ -105,7 +109,8 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> blockAt;
     std::vector<std::uint32_t> occupiedBlocks;
     std::size_t occupiedCells = 0;
-    std::size_t untracked = 0;  // entries whose object another index files
+    std::size_t untracked = 0;     // entries whose object another index files
+    std::uint32_t generation = 1;  // of the links this index wrote; clear() moves on
 
     Filing filingOf(const Entry& entry) const;
     void file(std::uint32_t entry);
@@ -210,14 +215,28 @@ inline bool operator!=(const ObjectList::Items& items, const ObjectList& list) {
 }
 
 template <typename Drop> void ObjectList::removeWhere(Drop drop) {
+    std::vector<char> dropped(list.size());
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < list.size(); ++at)
+        count += (dropped[at] = drop(list[at]) ? 1 : 0);
+    if (count == 0)
+        return;
+    // Most of the list going (a band over everything, then DEL): filing the
+    // rest afresh costs less than taking each entry out of its cell.
+    const bool refileRest = 2 * count >= list.size();
+    if (refileRest)
+        grid.clear();
     std::size_t kept = 0;
     for (std::size_t at = 0; at < list.size(); ++at) {
-        if (drop(list[at])) {
-            grid.erase(slots[at].entry);
+        if (dropped[at]) {
+            if (!refileRest)
+                grid.erase(slots[at].entry);
             continue;
         }
         list[kept] = list[at];
         slots[kept] = slots[at];
+        if (refileRest)
+            slots[kept].entry = grid.insert(list[kept], slots[kept].key);
         ++kept;
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());

@@ -41,7 +41,7 @@ enum class PlacingField { size, x, y, z, movePending, grabPending, dragged };
 
 template <typename T, PlacingField field> class Placing {
 public:
-    T value;
+    T value = T();  // compared on every write, so never left unset
 
     Placing() = default;
     operator T() const { return value; }
@@ -56,11 +56,14 @@ private:
 };
 
 // Which object list's index files the object, and under which of its entries
-// (one per place in the list). Written by that index alone. A copy of an
-// object is in no list; an object assigned from another stays in its own.
+// (one per place in the list). Written by that index alone, and good only
+// while `generation` is that index's: emptying a list forgets every link at
+// once, without a visit to each object. A copy of an object is in no list;
+// an object assigned from another stays in its own.
 struct IndexLink {
     ObjectIndex* index = nullptr;
     std::uint32_t firstEntry = 0;
+    std::uint32_t generation = 0;
 
     IndexLink() = default;
     IndexLink(const IndexLink&) {}
@@ -146,6 +149,10 @@ private:
 // A field finds its object from its own place in it, which the standard
 // layout of the record makes well defined.
 template <typename T, PlacingField field> Placing<T, field>& Placing<T, field>::operator=(T v) {
+    // The same value files the object where it is: input clears the drag
+    // flag of every selected object on every pick, most of them clear.
+    if (v == value)
+        return *this;
     value = v;
     static_assert(std::is_standard_layout_v<SceneObject>, "a field finds its object by offset");
     std::size_t offset = 0;

@@ -171,9 +171,11 @@ TEST_F(ObjectIndexTest, RandomChangesKeepTheIndexAnsweringAsAScan) {
                 if (!list.empty())
                     chance(0.5) ? list.pop_front() : list.pop_back();
                 break;
-            case 7:
-                if (some)
+            case 7:  // a few places, or most of the list at once
+                if (some && chance(0.8))
                     list.removeWhere([&](SceneObject* o) { return o == some && chance(0.7); });
+                else
+                    list.removeWhere([&](SceneObject*) { return chance(0.6); });
                 break;
             case 8:
             case 9:  // moved on the ground, as a drag's move request leaves it
@@ -229,7 +231,7 @@ TEST_F(ObjectIndexTest, RandomChangesKeepTheIndexAnsweringAsAScan) {
         }
         list.clear();
         for (SceneObject* o : made)
-            EXPECT_EQ(o->indexLink.index, nullptr) << "a cleared list leaves no object linked";
+            EXPECT_FALSE(list.index().files(*o)) << "a cleared list leaves no object linked";
     }
 }
 
@@ -289,7 +291,7 @@ TEST_F(ObjectIndexTest, CopiesAndObjectsInTwoListsStayExact) {
     EXPECT_TRUE(answersAsAScan(second, atIt));
     EXPECT_EQ(second.find(o), second.begin());
     first.clear();
-    EXPECT_EQ(o->indexLink.index, nullptr);
+    EXPECT_FALSE(first.index().files(*o));
     second.clear();
 }
 
