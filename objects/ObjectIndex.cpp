@@ -180,20 +180,6 @@ void ObjectIndex::refile(SceneObject& object) {
     }
 }
 
-bool ObjectIndex::entryBox(std::uint32_t id, double low[3], double high[3]) const {
-    const Entry& e = entries[id];
-    if (e.cell == none)
-        return false;
-    const Cell& c = cells[e.cell];
-    low[0] = c.cx * cellSize - cellReach;
-    high[0] = (c.cx + 1) * cellSize + cellReach;
-    low[1] = c.yLow;
-    high[1] = c.yHigh;
-    low[2] = c.cz * cellSize - cellReach;
-    high[2] = (c.cz + 1) * cellSize + cellReach;
-    return true;
-}
-
 // ---- entries ----
 
 // An object already filed by another list's index tells that one of its
@@ -208,7 +194,7 @@ std::uint32_t ObjectIndex::insert(SceneObject* object, std::uint64_t key) {
         entries.emplace_back();
     }
     Entry& e = entries[id];
-    e = Entry{object, key, none, 0, none, false, true};
+    e = Entry{object, key, none, 0, none, false};
     // A null place draws nothing to file and has no link to keep. A link
     // this index wrote before it was last emptied is free to take again.
     if (object != nullptr &&
@@ -244,7 +230,6 @@ void ObjectIndex::erase(std::uint32_t id) {
     } else {
         --untracked;
     }
-    e.live = false;
     freeEntries.push_back(id);
 }
 

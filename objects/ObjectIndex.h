@@ -44,7 +44,6 @@ public:
         std::uint32_t place;         // in its cell's members or in `everywhere`
         std::uint32_t nextOfObject;  // the object's next entry, or `none`
         bool tracked;                // its object's writes reach this index
-        bool live;
     };
     // What a query found: an object at its place in the list.
     struct Found {
@@ -58,7 +57,7 @@ public:
 
     std::uint32_t insert(SceneObject* object, std::uint64_t key);  // returns the entry
     void erase(std::uint32_t entry);                               // unlinks its object
-    void clear();                                                  // every entry, as erase
+    void clear();                      // every entry; the objects' links lapse with the generation
     void refile(SceneObject& object);  // after a write to one of its placing fields
     void rekey(std::uint32_t entry, std::uint64_t key) { entries[entry].key = key; }
     // Appends what may show in `volume`, in no order.
@@ -73,10 +72,6 @@ public:
     std::size_t everywhereCount() const { return everywhere.size(); }
     std::size_t untrackedCount() const { return untracked; }
     std::size_t cellCount() const { return occupiedCells; }
-
-    // The box a cell holds its entries' objects in, or nothing when the
-    // entry is visited by every query; scene units. Open to the tests.
-    bool entryBox(std::uint32_t entry, double low[3], double high[3]) const;
 
 private:
     struct Cell {
