@@ -5,6 +5,7 @@
 
 #include "camera/Camera.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -85,6 +86,11 @@ extern Application* theApplication;
 // Window text in 18-point Helvetica at (x, y), pixels from the bottom-left,
 // in the current colour.
 void drawHudText(float x, float y, std::string text);
+void drawHudText(float x, float y, const char* text);  // the same, allocating nothing
 
 // A float as a default-formatted stream writes it: six significant digits.
 std::string formatNumber(float value);
+// The same text after `prefix`, into `line`, allocating nothing; cut short
+// where `line` ends. Returns `line`.
+constexpr std::size_t hudLineLength = 64;
+const char* formatHudLine(char (&line)[hudLineLength], const char* prefix, float value);

@@ -56,13 +56,11 @@ World::World(Camera* camera) {
 void World::addObject(SceneObject* object) { objects.push_back(object); }
 
 bool World::removeObject(SceneObject* object) {
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        if (*it == object) {
-            objects.erase(it);  // unlinked only: objects are never freed
-            return true;
-        }
-    }
-    return false;
+    auto found = objects.find(object);
+    if (found == objects.end())
+        return false;
+    objects.erase(found);  // unlinked only: objects are never freed
+    return true;
 }
 
 void World::removeObjects(const std::vector<SceneObject*>& victims) {
@@ -75,16 +73,13 @@ void World::removeObjects(const std::vector<SceneObject*>& victims) {
     pending.reserve(victims.size());
     for (SceneObject* victim : victims)
         ++pending[victim];
-    auto kept = objects.begin();
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        auto found = pending.find(*it);
-        if (found != pending.end() && found->second > 0) {
-            --found->second;
-            continue;
-        }
-        *kept++ = *it;
-    }
-    objects.erase(kept, objects.end());
+    objects.removeWhere([&](SceneObject* object) {
+        auto found = pending.find(object);
+        if (found == pending.end() || found->second == 0)
+            return false;
+        --found->second;
+        return true;
+    });
 }
 
 void World::loadTextures() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "camera/Camera.h"
+#include "objects/ObjectIndex.h"
 #include "world/ObjectPass.h"
 #include "world/SkyBoxGeometry.h"
 
@@ -61,7 +62,9 @@ public:
     Camera* camera;  // the application's camera; not owned
 
     // scene
-    std::deque<SceneObject*> objects;        // drawing order; position = pick identity; never freed
+    // Drawing order; position = pick identity; never freed. Reads as a deque;
+    // keeps the index the frame and the picks visit through (ObjectIndex.h).
+    ObjectList objects;
     std::deque<SceneObject*> pickedObjects;  // FIFO filled by pick(), drained by the input tick
     std::deque<RadialMenu*> menus;           // owned; titles unique; later ones drawn on top
 
