@@ -85,7 +85,7 @@ protected:
         std::size_t hitting = 0;
         for (const View& v : views) {
             SCOPED_TRACE(v.what);
-            setPose(camera, {v.x, v.y, v.z, v.yaw, v.pitch});
+            camera.setPose({v.x, v.y, v.z, v.yaw, v.pitch});
             EXPECT_TRUE(frameDrawsWhatAScanFinds());
             for (const PickRegion& r : regions) {
                 SCOPED_TRACE(::testing::Message() << "region of " << r.width << " x " << r.height);
@@ -106,7 +106,7 @@ TEST_F(ObjectIndexInFrames, FramesAndPicksVisitWhatAScanWouldThroughChanges) {
     // all that follow.
     for (std::size_t k = 0; k < worldSize; k += 97)
         world->objects[k]->size = k % 2 ? 6.0f : 60.0f;
-    setPose(camera, {-200, 150, 250, 0, -20});
+    camera.setPose({-200, 150, 250, 0, -20});
     std::vector<SceneObject*> dragged;
     for (std::size_t k = 13; k < 1000; k += 50)
         dragged.push_back(world->objects[k]);
