@@ -82,9 +82,6 @@ void LightRig::apply() {
 
 void Application::run() {
     aspect = static_cast<double>(screenWidth) / screenHeight;
-    nearPlane = scenePerspective.nearPlane;
-    farPlane = scenePerspective.farPlane;
-    fieldOfView = scenePerspective.fieldOfView;
     // Asked before the window exists, so that it is named full screen before
     // its first map and every window manager takes it over full screen at
     // once; asked later, some keep the frame or the place they made for a
@@ -96,7 +93,6 @@ void Application::run() {
     toolkitWatchWindow();
     startUp();
     world->loadTextures();
-    timerInterval = 16;
     glutTimerFunc(timerInterval, timerCallback, 0);
     lastFpsClock = toolkitClockMs();
     glutMainLoop();
@@ -106,7 +102,6 @@ void Application::startUp() {
     initGl();
     createWorld();
     lights->apply();
-    decorationAngle = 0.0f;
     theInputController = input;
 }
 
