@@ -82,9 +82,6 @@ void LightRig::apply() {
 
 void Application::run() {
     aspect = static_cast<double>(screenWidth) / screenHeight;
-    nearPlane = scenePerspective.nearPlane;
-    farPlane = scenePerspective.farPlane;
-    fieldOfView = scenePerspective.fieldOfView;
     // Asked before the window exists, so that it is named full screen before
     // its first map and every window manager takes it over full screen at
     // once; asked later, some keep the frame or the place they made for a
@@ -93,10 +90,9 @@ void Application::run() {
     toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     // The name the desktop entry gives as its StartupWMClass.
     toolkitSetWindowClass("varnholt-world", "varnholt-world");
-    toolkitWatchSight();
+    toolkitWatchWindow();
     startUp();
     world->loadTextures();
-    timerInterval = 16;
     glutTimerFunc(timerInterval, timerCallback, 0);
     lastFpsClock = toolkitClockMs();
     glutMainLoop();
@@ -106,7 +102,6 @@ void Application::startUp() {
     initGl();
     createWorld();
     lights->apply();
-    decorationAngle = 0.0f;
     theInputController = input;
 }
 
@@ -210,31 +205,31 @@ bool Application::windowFitsNow() {
     return false;
 }
 
-bool Application::drawsFrames() const { return windowSeen && !windowOversized; }
+bool Application::drawsFrames() const { return windowVisible && !windowOversized; }
 
 void Application::onWindowStatus(int status) {
     windowShown = status != GLUT_HIDDEN && status != GLUT_FULLY_COVERED;
-    followSight();
+    followVisibility();
 }
 
-// Some window managers hide a window without a word GLUT passes on: mutter
+// Some window managers hide a window without telling GLUT: mutter
 // keeps a minimised window mapped, i3 unmaps the frames of a desktop that is
 // not shown.
-void Application::onDesktopSight(bool outOfSight) {
-    windowOutOfSight = outOfSight;
-    followSight();
+void Application::onDesktopVisibility(bool visible) {
+    windowHiddenByDesktop = !visible;
+    followVisibility();
 }
 
 // Frames run back to back only while someone can see them: a window nobody
 // can see gives up the idle loop, so the process sleeps between ticks, and
 // the frame-rate figure leaves out the time it was away.
-void Application::followSight() {
-    bool seen = windowShown && !windowOutOfSight;
-    if (seen == windowSeen)
+void Application::followVisibility() {
+    bool visible = windowShown && !windowHiddenByDesktop;
+    if (visible == windowVisible)
         return;
-    windowSeen = seen;
+    windowVisible = visible;
     std::int64_t now = toolkitClockMs();
-    if (!seen) {
+    if (!visible) {
         hiddenSinceMs = now;
         glutIdleFunc(nullptr);
         return;
@@ -247,10 +242,11 @@ void Application::followSight() {
 void Application::onTimer() {
     // Re-arm first, so the period runs from tick start to tick start.
     glutTimerFunc(timerInterval, timerCallback, 0);
-    // The desktop's word on the window is read once a tick: the timer runs
-    // whether frames are drawn or not, so a window seen again resumes within
-    // one.
-    onDesktopSight(toolkitOutOfSight());
+    // What the window manager does with the window is read and answered once
+    // a tick: the timer runs whether frames are drawn or not, so a window
+    // visible again resumes within one.
+    toolkitTendWindow();
+    onDesktopVisibility(toolkitWindowVisible());
     input->tick();
     decorationAngle = decorationAngle + 1.5f;
     if (decorationAngle >= 360.0f)

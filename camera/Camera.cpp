@@ -8,10 +8,6 @@
 
 #include <cmath>
 
-float degreesToRadians(float degrees) {
-    return static_cast<float>((degrees * halfTurnRadians) / 180.0);
-}
-
 namespace {
 float sinDegrees(float degrees) { return static_cast<float>(std::sin(degreesToRadians(degrees))); }
 float cosDegrees(float degrees) { return static_cast<float>(std::cos(degreesToRadians(degrees))); }

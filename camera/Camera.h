@@ -10,9 +10,16 @@ inline constexpr double halfTurnRadians = 3.1415926;
 // uses this one to turn the same way.
 inline constexpr double glHalfTurnRadians = 3.14159265358979323846;
 
-// Degrees to radians, rounded to single precision. Every angle of the camera
-// and of the objects' screen projection goes through this one rule.
-float degreesToRadians(float degrees);
+// Degrees to radians, rounded to single precision. Every angle of the camera,
+// of the objects' screen projection and of the 2D discs goes through this
+// one rule.
+inline constexpr float degreesToRadians(float degrees) {
+    return static_cast<float>((degrees * halfTurnRadians) / 180.0);
+}
+// Degrees to radians as GL's own rotation takes them, in double precision.
+inline constexpr double glDegreesToRadians(double degrees) {
+    return degrees * glHalfTurnRadians / 180.0;
+}
 
 // The perspective the scene is drawn and picked through.
 struct ScenePerspective {

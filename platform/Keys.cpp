@@ -68,9 +68,13 @@ int characterWithout(XKeyEvent event, unsigned dropped) {
 // which the dynamic linker prefers to Xlib's, sees each event just before
 // GLUT does. XIfEvent with a predicate that takes anything is XNextEvent:
 // it flushes, blocks until an event is there, and removes the first one.
+// Every connection of the process reads through here, the window watch's
+// own among them (platform/WindowManager.cpp); only the toolkit's, the one
+// its GL context is current on, carries the key and focus events noted.
 extern "C" int XNextEvent(Display* display, XEvent* event) {
     int result = XIfEvent(display, event, anyEvent, nullptr);
-    noteEvent(*event);
+    if (display == glXGetCurrentDisplay())
+        noteEvent(*event);
     return result;
 }
 

@@ -30,7 +30,7 @@ MonitorArea pointerMonitor(Display* display);
 // the window last chose it; empty (width 0) before either has.
 MonitorArea& windowMonitor();
 
-// The platform's own X connection (platform/WindowSight.cpp), beside the
+// The platform's own X connection (platform/WindowManager.cpp), beside the
 // toolkit's, on the display named (the toolkit's, or DISPLAY when null);
 // opened at the first call, null when it cannot be. Errors on it are races
 // with windows that go, and are let pass.

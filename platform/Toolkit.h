@@ -63,17 +63,23 @@ void toolkitOpenWindow(const char* title, int x, int y, int width, int height);
 // later is asked, and one that leaves is let go of. Call it before
 // toolkitOpenWindow.
 void toolkitFullScreen();
-// Starts reading the window manager's word on the current window: minimised
-// (WM_STATE Iconic), hidden (_NET_WM_STATE_HIDDEN), on a virtual desktop not
-// shown (_NET_WM_DESKTOP against _NET_CURRENT_DESKTOP), or on a desktop whose
-// frame is unmapped, none of which GLUT reports. The window manager's word
-// counts only while one is there (its check window lives, or the window is
-// framed): a stale Iconic left by one that has gone does not.
-void toolkitWatchSight();
-// Whether that word is that nobody can see the window, from the events that
-// came in since the last call. Never waits; asks the X server only when an
-// event says something changed.
-bool toolkitOutOfSight();
+// Starts watching what the window manager does with the current window
+// (platform/WindowManager.cpp): its visibility, minimised (WM_STATE Iconic),
+// hidden (_NET_WM_STATE_HIDDEN), on a virtual desktop not shown
+// (_NET_WM_DESKTOP against _NET_CURRENT_DESKTOP) or on a desktop whose frame
+// is unmapped, none of which GLUT reports; and the full screen asked for.
+// What a window manager says counts only while one is there (its check
+// window lives, or the window is framed): a stale Iconic left by one that
+// has gone does not.
+void toolkitWatchWindow();
+// Reads what came in since the last call and keeps the full screen asked
+// for: asks a window manager that has just come, lays the window over its
+// monitor again where nobody grants full screen or the layout came out cut,
+// and lets go of one that has left. Never waits; asks the X server only when
+// an event says something changed. Once a tick.
+void toolkitTendWindow();
+// Whether anyone can see the window, as last read by toolkitTendWindow.
+bool toolkitWindowVisible();
 
 // ---- Keys and focus (platform/Keys.cpp) ----
 // The toolkit hands a key callback only the character X made of the key, and

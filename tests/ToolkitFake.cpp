@@ -58,9 +58,11 @@ void toolkitExit(int status) {
 
 void toolkitFullScreen() { fake().fullScreenCount++; }
 
-void toolkitWatchSight() {}
+void toolkitWatchWindow() {}
 
-bool toolkitOutOfSight() { return fake().outOfSight; }
+void toolkitTendWindow() {}
+
+bool toolkitWindowVisible() { return fake().windowVisible; }
 
 int toolkitKeyCode() { return fake().keyCode; }
 int toolkitKeyWithoutCtrl() { return fake().keyWithoutCtrl; }

@@ -8,8 +8,8 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
-#include <GL/glx.h>
 #include "platform/Monitors.h"
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -97,19 +97,22 @@ TEST(ToolkitLimitWindowSize, TheWindowManagerHoldsAResizeToIt) {
     EXPECT_LE(tallest, limitHeight);
 }
 
-// The window manager's word that nobody can see the window, as mutter and
+// The window manager's say that nobody can see the window, as mutter and
 // i3 give it, which GLUT does not pass on: set here on the real window and
 // its frame by the test's own connection, as a window manager sets it, and
 // read back through the watch the program starts.
-TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
+TEST(ToolkitVisibility, MinimisedHiddenOrOnADesktopNotShownIsNotVisible) {
     Display* display = XOpenDisplay(DisplayString(glXGetCurrentDisplay()));
     ASSERT_NE(display, nullptr);
     Window window = glXGetCurrentDrawable();
-    toolkitWatchSight();
-    auto sightIs = [](bool outOfSight) {
-        return pumpUntil([&] { return toolkitOutOfSight() == outOfSight; });
+    toolkitWatchWindow();
+    auto visibilityIs = [](bool visible) {
+        return pumpUntil([&] {
+            toolkitTendWindow();
+            return toolkitWindowVisible() == visible;
+        });
     };
-    ASSERT_TRUE(sightIs(false));
+    ASSERT_TRUE(visibilityIs(true));
 
     Atom wmState = XInternAtom(display, "WM_STATE", False);
     Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
@@ -142,27 +145,27 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
     const struct {
         const char* step;
         std::function<void()> act;
-        bool outOfSight;
+        bool visible;
     } steps[] = {
-        {"minimised: WM_STATE Iconic", [&] { setWmState(3); }, true},
-        {"restored: WM_STATE Normal", [&] { setWmState(1); }, false},
-        {"hidden among other states", [&] { setNetWmState({above, hidden}); }, true},
-        {"other states only", [&] { setNetWmState({above}); }, false},
-        {"minimised and hidden", [&] { setWmState(3); setNetWmState({hidden}); }, true},
-        {"hidden only", [&] { setWmState(1); }, true},
-        {"neither", [&] { setNetWmState({}); }, false},
+        {"minimised: WM_STATE Iconic", [&] { setWmState(3); }, false},
+        {"restored: WM_STATE Normal", [&] { setWmState(1); }, true},
+        {"hidden among other states", [&] { setNetWmState({above, hidden}); }, false},
+        {"other states only", [&] { setNetWmState({above}); }, true},
+        {"minimised and hidden", [&] { setWmState(3); setNetWmState({hidden}); }, false},
+        {"hidden only", [&] { setWmState(1); }, false},
+        {"neither", [&] { setNetWmState({}); }, true},
         // A window manager that keeps the window mapped on a desktop not
         // shown (KWin with its compositing) says so only with the numbers.
-        {"on a desktop not shown", [&] { onDesktop(1, 0); }, true},
-        {"that desktop shown", [&] { onDesktop(1, 1); }, false},
-        {"on every desktop", [&] { onDesktop(0xFFFFFFFF, 0); }, false},
-        {"back on the desktop shown", [&] { onDesktop(0, 0); }, false},
+        {"on a desktop not shown", [&] { onDesktop(1, 0); }, false},
+        {"that desktop shown", [&] { onDesktop(1, 1); }, true},
+        {"on every desktop", [&] { onDesktop(0xFFFFFFFF, 0); }, true},
+        {"back on the desktop shown", [&] { onDesktop(0, 0); }, true},
     };
     // clang-format on
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
         step.act();
-        EXPECT_TRUE(sightIs(step.outOfSight));
+        EXPECT_TRUE(visibilityIs(step.visible));
     }
 
     // A window inside the one the window manager framed: unmapping that one
@@ -171,14 +174,14 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
     int topWindow = glutGetWindow();
     int inner = glutCreateSubWindow(topWindow, 0, 0, 10, 10);
     glutDisplayFunc(noDisplay);
-    toolkitWatchSight();
-    EXPECT_TRUE(sightIs(false));
+    toolkitWatchWindow();
+    EXPECT_TRUE(visibilityIs(true));
     XUnmapWindow(display, window);
     XFlush(display);
-    EXPECT_TRUE(sightIs(true)) << "ancestor unmapped";
+    EXPECT_TRUE(visibilityIs(false)) << "ancestor unmapped";
     XMapWindow(display, window);
     XFlush(display);
-    EXPECT_TRUE(sightIs(false)) << "ancestor mapped again";
+    EXPECT_TRUE(visibilityIs(true)) << "ancestor mapped again";
     glutDestroyWindow(inner);
     glutSetWindow(topWindow);
     XCloseDisplay(display);

@@ -1,10 +1,13 @@
-// WindowSight: full screen as the desktop offers it, and the window manager's
-// word on whether anyone can see the window.
+// WindowManager: what the desktop's window manager does with the window:
+// full screen as it offers it, and the window's visibility (minimised,
+// hidden, on a desktop that is not shown), none of which GLUT reports.
 //
-// GLUT reads every event on its X connection and drops those it has no use
-// for, property changes and the maps of other windows among them, before any
-// callback of ours runs. So the word is read on a second connection of our
-// own, which selects those events on the window, on the frames around it, on
+// The window's state is read, and its frames asked about, on a second X
+// connection of our own. The frames belong to the window manager and can go
+// between a walk and a request about them; the errors such a race brings
+// stay on this connection, whose handler passes over them, instead of
+// reaching GLUT's, whose handler ends the process. The connection selects
+// property and structure events on the window, on the frames around it, on
 // the root window and on the window manager's check window. Its queue is
 // read without waiting, once a tick: a read of the socket, no request to the
 // server unless an event says something changed.
@@ -30,7 +33,7 @@ constexpr unsigned long allDesktops = 0xFFFFFFFF;
 
 Display* own = nullptr;  // our connection; null when it could not be opened
 Window root = None;
-Window watched = None;       // the window whose word is read
+Window watched = None;       // the window whose state is read
 std::vector<Window> frames;  // its ancestors below the root, as last walked
 std::vector<MonitorArea> monitors;
 
@@ -40,7 +43,7 @@ struct Atoms {
 };
 Atoms atoms{};
 
-// the word, as last read
+// the window's state, as last read
 bool managed = false;  // a window manager has named the window's WM_STATE
 bool iconic = false;
 bool hidden = false;
@@ -178,7 +181,7 @@ void askForFullScreen() {
     askFullScreenMonitor();
 }
 
-void readWord() {
+void readWindowState() {
     std::vector<unsigned long> state = property(own, watched, atoms.wmState, atoms.wmState);
     managed = !state.empty();
     iconic = managed && state[0] == iconicState;
@@ -225,7 +228,7 @@ void walkFrames() {
     }
 }
 
-// The word a window manager left when it went names a state nobody keeps
+// The state a window manager left when it went names one nobody keeps
 // any more, and a window manager that starts would act on it: a stale
 // Iconic would minimise the window again. With nobody to show it, the
 // window is shown and covers its monitor as with no window manager.
@@ -447,7 +450,7 @@ void toolkitFullScreen() {
     fullScreenAtMap = true;
 }
 
-void toolkitWatchSight() {
+void toolkitWatchWindow() {
     Display* glut = glXGetCurrentDisplay();
     GLXDrawable window = glXGetCurrentDrawable();
     if (!glut || window == None || !ownConnection(DisplayString(glut)))
@@ -470,7 +473,7 @@ void toolkitWatchSight() {
     askWhenManaged = fullScreenWanted && wmGrants && !mapPrepared;
     if (fullScreenWanted && wmGrants && mapPrepared)
         askFullScreenMonitor();
-    readWord();
+    readWindowState();
     readViewable();
     // The window manager may have laid the window out before the watch
     // began, and then no event will come to say so.
@@ -480,7 +483,7 @@ void toolkitWatchSight() {
 
 namespace {
 struct Changes {
-    bool word = false, windowManager = false, maps = false, frames = false, layout = false,
+    bool state = false, windowManager = false, maps = false, frames = false, layout = false,
          monitors = false;
 };
 
@@ -489,12 +492,12 @@ void noteEvent(const XEvent& event, Changes& changes) {
     case PropertyNotify: {
         Atom atom = event.xproperty.atom;
         if (event.xproperty.window == root) {
-            changes.word = changes.word || atom == atoms.currentDesktop;
+            changes.state = changes.state || atom == atoms.currentDesktop;
             changes.windowManager =
                 changes.windowManager || atom == atoms.check || atom == atoms.supported;
         } else {
-            changes.word = changes.word || atom == atoms.wmState || atom == atoms.netWmState ||
-                           atom == atoms.wmDesktop;
+            changes.state = changes.state || atom == atoms.wmState || atom == atoms.netWmState ||
+                            atom == atoms.wmDesktop;
         }
         break;
     }
@@ -512,9 +515,9 @@ void noteEvent(const XEvent& event, Changes& changes) {
 }
 }  // namespace
 
-bool toolkitOutOfSight() {
+void toolkitTendWindow() {
     if (!own || watched == None)
-        return false;
+        return;
     // The events only say what to read again; what they name is read once,
     // after the queue is empty, however many came.
     Changes changes;
@@ -532,12 +535,12 @@ bool toolkitOutOfSight() {
         windowMonitor() = monitorMostCovering(monitors, x, y, width, height);
     if (changes.frames || changes.windowManager)
         readWindowManager(now, wasThere);
-    if (changes.word)
-        readWord();
+    if (changes.state)
+        readWindowState();
     if (changes.frames || changes.maps || changes.windowManager)
         readViewable();
     restoreIfMinimisedByUs(now);
-    if (changes.layout || changes.frames || changes.word || changes.maps || changes.monitors ||
+    if (changes.layout || changes.frames || changes.state || changes.maps || changes.monitors ||
         changes.windowManager)
         layoutCheckAtMs = now + layoutSettleMs;
     if (fullScreenWanted) {
@@ -549,9 +552,14 @@ bool toolkitOutOfSight() {
         lookAtLayout(now);
         XFlush(own);
     }
+}
+
+bool toolkitWindowVisible() {
+    if (!own || watched == None)
+        return true;
     bool otherDesktop = windowDesktop != allDesktops && currentDesktop != allDesktops &&
                         windowDesktop != currentDesktop;
     // What a window manager says counts only while it is there to say it.
-    bool wmWord = windowManagerThere() && (iconic || hidden || otherDesktop);
-    return wmWord || unviewable;
+    bool hiddenByWindowManager = windowManagerThere() && (iconic || hidden || otherDesktop);
+    return !hiddenByWindowManager && !unviewable;
 }
