@@ -77,11 +77,30 @@ fi
 # Each program is started as the leader of a process group of its own, and
 # recorded with its name: stop ends the groups, and only those whose leader
 # still has the name, since a number left by a run long gone may be reused.
+# startTime PID: when the process started, in clock ticks since boot (the
+# 22nd field of its stat, counted after the name, which may hold spaces).
+startTime() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    set -- $stat
+    echo "${20}"
+}
+
+# remember PID NAME: a program this session started, for endPrograms.
+remember() {
+    echo "$1 $2 $(startTime "$1")" >>"$state/pids"
+}
+
+# Only a process that is still the one remembered is ended: process ids come
+# round again (pid_max is often 32768), and a server of this session's that
+# ended long ago may share its id, and its name, with another session's.
 endPrograms() {
     [ -d "$state" ] || return 0
-    local pid name leaders=
-    [ -f "$state/pids" ] && while read -r pid name; do
-        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] && leaders="$pid $leaders"
+    local pid name started leaders=
+    [ -f "$state/pids" ] && while read -r pid name started; do
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] &&
+            [ "$(startTime "$pid")" = "$started" ] && leaders="$pid $leaders"
     done <"$state/pids"
     # Last started first: the window manager before the server it runs on.
     for pid in $leaders; do
@@ -111,8 +130,9 @@ fi
 # The window manager's process group, as start recorded it in STATE/wm.
 if [ "$command" = stop-window-manager ]; then
     [ $# -eq 0 ] || usage
-    read -r pid name <"$state/wm" 2>/dev/null || { echo "x-session.sh: no window manager recorded in $state" >&2; exit 1; }
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] || { echo "x-session.sh: the window manager has gone already" >&2; exit 1; }
+    read -r pid name started <"$state/wm" 2>/dev/null || { echo "x-session.sh: no window manager recorded in $state" >&2; exit 1; }
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] && [ "$(startTime "$pid")" = "$started" ] ||
+        { echo "x-session.sh: the window manager has gone already" >&2; exit 1; }
     kill -KILL -- "-$pid"
     for _ in $(seq 50); do
         kill -0 "$pid" 2>/dev/null || exit 0
@@ -246,7 +266,7 @@ launch() {
         name=$(basename "$word" | cut -c1-15)
         break
     done
-    echo "$pid $name" >>"$state/pids"
+    remember "$pid" "$name"
     lastPid=$pid
 }
 
@@ -282,7 +302,7 @@ startXvfbOnce() {
     setsid Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp \
         3>"$state/display-number" </dev/null >"$state/xvfb.log" 2>&1 &
     local pid=$!
-    echo "$pid Xvfb" >>"$state/pids"
+    remember "$pid" Xvfb
     numberWritten() { grep -q '^[0-9][0-9]*$' "$state/display-number" 2>/dev/null || ! alive "$pid"; }
     waitFor 20 numberWritten
     where=":$(cat "$state/display-number" 2>/dev/null)"
@@ -416,7 +436,7 @@ startXephyr() {
     setsid env DISPLAY="$host" Xephyr -displayfd 3 +xinerama -screen 1024x768 -screen 800x600 \
         -origin 1024,0 -nolisten tcp 3>"$state/xephyr-number" </dev/null >"$state/xephyr.log" 2>&1 &
     local pid=$!
-    echo "$pid Xephyr" >>"$state/pids"
+    remember "$pid" Xephyr
     xephyrAnswers() {
         number=$(cat "$state/xephyr-number" 2>/dev/null)
         { [ -n "$number" ] && answers ":$number"; } || ! alive "$pid"
