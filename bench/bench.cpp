@@ -73,7 +73,7 @@ struct Comparison {
 };
 
 // The two ways in the order the tables give them: the reference, then the batched.
-const ObjectPass::Way* const ways[2] = {&ObjectPass::perObject, &ObjectPass::batched};
+const bool perObjectWay[2] = {true, false};
 
 bool csv = false;
 bool firstFramePerObject = false;
@@ -223,7 +223,7 @@ Comparison compareFrames(Application* app, int frames, bool tick, bool reference
     const int run = std::min(frames, 5);
     for (int done = 0; done < frames; done += run) {
         for (int way = reference ? 0 : 1; way < 2; ++way) {
-            world->objectPass.way = ways[way];
+            world->objectPass.perObject = perObjectWay[way];
             for (int i = -1; i < run; ++i) {
                 double ms = timeFrame(app, tick);
                 if (i >= 0) {
@@ -233,7 +233,7 @@ Comparison compareFrames(Application* app, int frames, bool tick, bool reference
             }
         }
     }
-    world->objectPass.way = &ObjectPass::batched;
+    world->objectPass.perObject = false;
     return {summarise(times[0]), summarise(times[1]), summarise(threadTimes[0]),
             summarise(threadTimes[1])};
 }
@@ -284,13 +284,13 @@ Comparison comparePicks(Application* app, bool rubberBand, int repeats, bool ref
         times[0].clear();
     for (int i = -1; i < repeats; ++i) {
         for (int way = reference ? 0 : 1; way < 2; ++way) {
-            world->objectPass.way = ways[way];
+            world->objectPass.perObject = perObjectWay[way];
             double ms = timePick(app, rubberBand);
             if (i >= 0)  // the first pass of a size warms the driver's select path
                 times[way].push_back(ms);
         }
     }
-    world->objectPass.way = &ObjectPass::batched;
+    world->objectPass.perObject = false;
     return {summarise(times[0]), summarise(times[1]), {}, {}};
 }
 
@@ -311,13 +311,12 @@ Application* startApplication(int& argc, char** argv) {
     app->world->loadTextures();
     double textureMs = millisecondsSince(textureStart);
     app->lastFpsClock = toolkitClockMs();
-    app->world->objectPass.way =
-        firstFramePerObject ? &ObjectPass::perObject : &ObjectPass::batched;
+    app->world->objectPass.perObject = firstFramePerObject;
     auto firstFrameStart = Clock::now();
     app->display();
     glFinish();
     double firstFrameMs = millisecondsSince(firstFrameStart);
-    app->world->objectPass.way = &ObjectPass::batched;
+    app->world->objectPass.perObject = false;
     // Let the window map and report its size like the main loop would.
     for (int i = 0; i < 10; ++i)
         glutMainLoopEvent();
@@ -456,14 +455,14 @@ void reportSmallBand(Application* app) {
             times[0].clear();
         for (int i = -1; i < 3; ++i) {
             for (int way = reference ? 0 : 1; way < 2; ++way) {
-                w->objectPass.way = ways[way];
+                w->objectPass.perObject = perObjectWay[way];
                 double ms = timeBandPick(app, 0, toolkitWindowHeight() - 100, 100,
                                          toolkitWindowHeight() - 1);
                 if (i >= 0)
                     times[way].push_back(ms);
             }
         }
-        w->objectPass.way = &ObjectPass::batched;
+        w->objectPass.perObject = false;
         printComparison("corner band pick", count, summarise(times[0]).median,
                         summarise(times[1]).median);
     }

@@ -145,14 +145,14 @@ protected:
     PixelDifference drawBothWays(const char* what) {
         SceneState state;
         state.take(app);
-        auto drawOneWay = [&](const ObjectPass::Way& way) {
+        auto drawOneWay = [&](bool perObject) {
             state.give(app);
-            app.world->objectPass.way = &way;
+            app.world->objectPass.perObject = perObject;
             app.composeFrame();
             return BackBuffer();
         };
-        const BackBuffer reference = drawOneWay(ObjectPass::perObject);
-        const BackBuffer batched = drawOneWay(ObjectPass::batched);
+        const BackBuffer reference = drawOneWay(true);
+        const BackBuffer batched = drawOneWay(false);
         // The same frame without its objects: two ways that both drew none
         // of them would agree perfectly.
         state.give(app);
@@ -160,7 +160,7 @@ protected:
         app.composeFrame();
         const BackBuffer scenery;
         state.give(app);
-        app.world->objectPass.way = &ObjectPass::batched;
+        app.world->objectPass.perObject = false;
         EXPECT_EQ(glErrors(), "");
         PixelDifference d = compare(reference, batched);
         d.drawn = drawnPixels(reference);

@@ -206,7 +206,7 @@ protected:
     // The selection pass as a render pass runs it, one way or the other.
     std::vector<GLuint> hits(bool everyObject, const PickRegion& region) {
         loadView(camera);
-        world->objectPass.way = everyObject ? &ObjectPass::perObject : &ObjectPass::batched;
+        world->objectPass.perObject = everyObject;
         std::vector<GLuint> records;
         GLint count = world->runSelectionPass(
             region, static_cast<float>(testWindowWidth) / testWindowHeight, records);

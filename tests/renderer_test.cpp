@@ -138,10 +138,10 @@ protected:
         ApplicationTest::TearDown();
     }
 
-    std::string frame(const ObjectPass::Way& way) {
-        app.world->objectPass.way = &way;
+    std::string frame(bool perObject) {
+        app.world->objectPass.perObject = perObject;
         app.composeFrame();
-        app.world->objectPass.way = &ObjectPass::batched;
+        app.world->objectPass.perObject = false;
         BackBuffer buffer;
         return std::string(buffer.bytes().begin(), buffer.bytes().end());
     }
@@ -187,13 +187,12 @@ protected:
 TEST_F(Renderers, TheStartUpFrameIsTheReferenceRenderersWithinARounding) {
     const struct {
         const char* what;
-        const ObjectPass::Way& way;
-    } ways[] = {{"start-up-batched.rgba", ObjectPass::batched},
-                {"start-up-per-object.rgba", ObjectPass::perObject}};
+        bool perObject;
+    } ways[] = {{"start-up-batched.rgba", false}, {"start-up-per-object.rgba", true}};
     std::vector<std::string> frames;
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
-        frames.push_back(frame(way.way));
+        frames.push_back(frame(way.perObject));
         FrameDifference d = compareFrames(reference(way.what, frames.back()), frames.back());
         std::cout << way.what << " on " << theTestRenderer->name << ": " << d.differing
                   << " pixels differ from " << referenceRenderer().name << "'s, by up to "

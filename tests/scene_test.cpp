@@ -144,7 +144,7 @@ TEST_F(SceneFrame, SingleObjectShowsItsLitSquareAboveItsDarkMarker) {
     app.world->addObject(object);
     for (bool perObject : {true, false}) {
         SCOPED_TRACE(perObject ? "drawn by its own calls" : "drawn in a batch");
-        app.world->objectPass.way = perObject ? &ObjectPass::perObject : &ObjectPass::batched;
+        app.world->objectPass.perObject = perObject;
         frame();
         // Marker centre: black at alpha 0.5 over the grey ground.
         WindowPoint foot = project(40.0, 0.1, 20.0);
@@ -172,7 +172,7 @@ TEST_F(SceneFrame, SteadyFrameAllocatesNoMoreThanItsTwoStatisticsLines) {
     }
     for (bool perObject : {false, true}) {
         SCOPED_TRACE(perObject ? "drawn by its own calls" : "drawn in batches");
-        app.world->objectPass.way = perObject ? &ObjectPass::perObject : &ObjectPass::batched;
+        app.world->objectPass.perObject = perObject;
         auto dragFrame = [&] {
             for (std::size_t k = 0; k < 40; ++k) {
                 SceneObject* o = app.world->objects[k];

@@ -1,12 +1,12 @@
 // ObjectPass: the two ways of drawing the objects, the batched way's rules
 // for what keeps its own routine, and the selection pass of a pick.
 //
-// Sections: the ways; the batched frame (one pass over the list, then the
-// drawing); the rules (drift, depth ties, grid reach); the pick.
+// Sections: the ways; the batched frame (markers, requests and the list of
+// what may show; the rules for each; the drawing); the rules (own routine,
+// drift, depth ties, grid reach); the pick.
 #include "world/ObjectPass.h"
 
 #include "objects/SceneObject.h"
-#include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,46 +62,53 @@ ObjectPass::PlaneSurface planeSurface(const SceneObject& o, const Frustum& view,
 
 // ---- the ways ----
 
-const ObjectPass::Way ObjectPass::batched = {&ObjectPass::drawBatched, true};
-const ObjectPass::Way ObjectPass::perObject = {&ObjectPass::drawOneByOne, false};
+void ObjectPass::drawFrame(const ObjectList& objects, const Frustum& view) {
+    if (perObject) {
+        drawOneByOne(objects);
+        return;
+    }
+    readProjection();
+    drawMarkersServeRequestsAndListVisible(objects, view);
+    decideOwnRoutines(view);
+    drawVisible(view);
+}
 
-void ObjectPass::drawOneByOne(World& world, const Frustum&) {
-    world.drawObjectMarkers();
-    world.drawObjects();
+// Every marker before the first object, each by its own routine.
+void ObjectPass::drawOneByOne(const ObjectList& objects) {
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        objects[k]->drawMarker();
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        objects[k]->draw();
 }
 
 // ---- the batched frame ----
 
-void ObjectPass::drawBatched(World& world, const Frustum& view) {
-    prepareVisible(world.objects, view);
-    drawVisible(view);
-}
-
-// One pass over the list, in its order, before any object is drawn:
-// - the markers are drawn, in list order, each where its object stands
-//   before its request moves it, as every marker is drawn before the first
-//   object; a marker that could drift keeps its own routine in that order;
-// - the requests are served, in list order and with the frame's matrices,
-//   which nothing changes until the objects are drawn: each object is then
-//   drawn where its request put it, as when drawn one by one;
-// - the objects that may show are listed for drawing, in list order, and
-//   those that keep their own routine are noted.
-void ObjectPass::prepareVisible(const ObjectList& objects, const Frustum& view) {
+void ObjectPass::readProjection() {
     double projection[16];
     GLint viewport[4];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    // Window pixels per scene unit at depth one, and the near plane.
-    const double focalPixels = std::fabs(projection[5]) * 0.5 * viewport[3];
-    const double nearPlane = projection[14] / (projection[10] - 1.0);
+    focalPixels = std::fabs(projection[5]) * 0.5 * viewport[3];
+    nearPlane = projection[14] / (projection[10] - 1.0);
+}
 
+// One pass over what the index finds, in list order, before any object is
+// drawn:
+// - the markers are drawn, in list order, each where its object stands
+//   before its request moves it, as every marker is drawn before the first
+//   object;
+// - the requests are served, in list order and with the frame's matrices,
+//   which nothing changes until the objects are drawn: each object is then
+//   drawn where its request put it, as when drawn one by one;
+// - the drag grids' reach is gathered, and the objects that may show are
+//   listed for drawing, in list order.
+// What the index leaves out has neither a marker nor a body that may show,
+// nor a request to serve, nor a drag grid: the pass would do nothing for it.
+void ObjectPass::drawMarkersServeRequestsAndListVisible(const ObjectList& objects,
+                                                        const Frustum& view) {
     visible.clear();
-    ownRoutine.clear();
-    planes.clear();
+    visibleBounds.clear();
     gridReach = GridReach();
-    // What the index leaves out has neither a marker nor a body that may
-    // show, nor a request to serve, nor a drag grid: the loop would do
-    // nothing for it.
     objects.collect(view, found);
     for (std::size_t k = 0; k < found.size(); ++k) {
         SceneObject* object = found[k].object;
@@ -109,7 +116,7 @@ void ObjectPass::prepareVisible(const ObjectList& objects, const Frustum& view) 
             prefetchBounds(found[k + prefetchAhead].object);
         const BoundingSphere marker = markerBounds(*object);
         if (view.mayShow(marker)) {
-            if (driftPixels(marker, view, focalPixels, nearPlane) <= driftLimitPixels) {
+            if (!keepsOwnRoutine(Part::marker, *object, marker, view)) {
                 batches.addMarker(*object);
             } else {
                 batches.drawMarkers();
@@ -121,18 +128,25 @@ void ObjectPass::prepareVisible(const ObjectList& objects, const Frustum& view) 
         const BoundingSphere bounds = shapeBounds(*object);
         if (object->dragged)
             gridReach.add(bounds);
-        // Out of view: nothing of it is drawn, so it ties with nothing.
-        if (!view.mayShow(bounds))
-            continue;
-        const auto at = static_cast<std::uint32_t>(visible.size());
-        visible.push_back(object);
-        const bool square = object->shape == ObjectShape::TexturedSquare;
-        ownRoutine.push_back(
-            !square || !(driftPixels(bounds, view, focalPixels, nearPlane) <= driftLimitPixels));
-        // Every surface in a plane z = const that a square may share: the
-        // square itself, a cube's front and back faces.
-        const PlaneSurface surface = planeSurface(*object, view, at);
-        if (square) {
+        if (view.mayShow(bounds)) {
+            visible.push_back(object);
+            visibleBounds.push_back(bounds);
+        }
+    }
+    batches.drawMarkers();
+}
+
+// The rules for each object in view, once every drag grid is known, then
+// the depth-tie sweep over every surface in a plane z = const that a square
+// may share: a square itself, a cube's front and back faces.
+void ObjectPass::decideOwnRoutines(const Frustum& view) {
+    ownRoutine.clear();
+    planes.clear();
+    for (std::size_t at = 0; at < visible.size(); ++at) {
+        const SceneObject& object = *visible[at];
+        ownRoutine.push_back(keepsOwnRoutine(Part::body, object, visibleBounds[at], view));
+        const PlaneSurface surface = planeSurface(object, view, static_cast<std::uint32_t>(at));
+        if (object.shape == ObjectShape::TexturedSquare) {
             planes.push_back(surface);
         } else {
             const float half = 0.5f * (surface.right - surface.left);
@@ -142,10 +156,6 @@ void ObjectPass::prepareVisible(const ObjectList& objects, const Frustum& view) 
             planes.back().z += half;
         }
     }
-    batches.drawMarkers();
-    for (std::size_t at = 0; at < visible.size(); ++at)
-        if (!ownRoutine[at] && gridReach.mayMeet(shapeBounds(*visible[at])))
-            ownRoutine[at] = 1;
     markDepthTies(planes, ownRoutine);
 }
 
@@ -171,6 +181,17 @@ void ObjectPass::drawVisible(const Frustum& view) {
 }
 
 // ---- the rules ----
+
+// Each rule with the comparison scene that fails without it.
+bool ObjectPass::keepsOwnRoutine(Part part, const SceneObject& object, const BoundingSphere& bounds,
+                                 const Frustum& view) const {
+    const bool drifts = !(driftPixels(bounds, view, focalPixels, nearPlane) <= driftLimitPixels);
+    if (part == Part::marker)
+        return drifts;  // "markers at the far corner of the box, seen from just above"
+    return object.shape != ObjectShape::TexturedSquare  // cubes are not batched
+           || drifts  // "squares at the far corner of the box, seen from 2 units"
+           || gridReach.mayMeet(bounds);  // "a grown selection dragged"
+}
 
 // Either way rounds each vertex to single precision several times, on
 // numbers as large as the coordinates in play (the object's place, its
@@ -279,9 +300,9 @@ bool ObjectPass::GridReach::mayMeet(const BoundingSphere& s) const {
 // lies under the pointer, not what the world holds; a grown drag grid sends
 // only its lines that meet the region, the same vertices under the same
 // transform, so the lines that can hit give the same hits and depths.
-GLint ObjectPass::drawForPick(World& world, const Frustum& region, std::vector<GLuint>& records) {
+GLint ObjectPass::drawForPick(const ObjectList& objects, const Frustum& region,
+                              std::vector<GLuint>& records) {
     const Frustum* volume = culling(region);
-    const ObjectList& objects = world.objects;
     pickCandidates.clear();
     if (!volume) {
         for (std::size_t k = 0; k < objects.size(); ++k)

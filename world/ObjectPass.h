@@ -1,19 +1,25 @@
 // ObjectPass: how a frame draws every object's ground marker and then the
 // objects, and how a pick's selection pass draws them under their names.
 //
-// Two ways, chosen once by pointing `way` at one of them:
+// Two ways, chosen by one flag, `perObject`:
 //   batched    the program's own: markers and squares in vertex arrays, in
 //              list order, and nothing for what cannot show, which the
 //              object index (objects/ObjectIndex.h) never visits;
 //   perObject  every marker, object and ground tile by its own routine, the
 //              reference the batched way is measured and compared against.
 //
-// The batched way draws within 1/255 per channel of the reference because every
-// object that could come out otherwise keeps its own routine at its place
-// in the order: cubes and drag grids always; squares whose transform, done
-// here rather than by GL, could round to a visibly other place (large or
-// far from the origin and near the eye); squares that may tie in depth with
-// another surface, where the last bit of each transform picks the winner.
+// The batched way draws within 1/255 per channel of the reference because
+// whatever could come out otherwise keeps its own routine at its place in
+// the order (keepsOwnRoutine, one line per rule):
+//   - a marker whose transform, done here rather than by GL, could round to
+//     a visibly other place;
+//   - a cube;
+//   - a square whose transform could so round (large, or far from the origin
+//     and near the eye);
+//   - a square a drag grid may meet, as grid lines may lie in its plane;
+//   - a square that may tie in depth with another surface, where the last
+//     bit of each transform picks the winner (markDepthTies);
+// and a drag grid is always drawn by its own routine.
 #pragma once
 
 #include "objects/Batches.h"
@@ -26,37 +32,31 @@
 #include <cstdint>
 #include <vector>
 
-class World;
 class SceneObject;
 
 class ObjectPass {
 public:
-    // A way of drawing: its frame routine, and whether it leaves out what
-    // cannot show (ground tiles, pick candidates, drag-grid lines).
-    struct Way {
-        void (ObjectPass::*drawFrame)(World& world, const Frustum& view);
-        bool culls;
-    };
-    static const Way batched;
-    static const Way perObject;
-    const Way* way = &batched;
+    // The reference way; the program's own is the batched one.
+    bool perObject = false;
 
     // ---- the two calls ----
     // The frame's markers, then its objects, with the frame's view loaded;
     // serves every object's pending grab and move on the way.
-    void drawFrame(World& world, const Frustum& view) { (this->*way->drawFrame)(world, view); }
+    void drawFrame(const ObjectList& objects, const Frustum& view);
     // The selection pass of a pick, the pick projection loaded: draws what
     // the region can hit under the names 2 k and returns GL's hit count,
     // leaving the records in `records`. Serves no request.
-    GLint drawForPick(World& world, const Frustum& region, std::vector<GLuint>& records);
+    GLint drawForPick(const ObjectList& objects, const Frustum& region,
+                      std::vector<GLuint>& records);
     // What the way culls with: `volume`, or null for nothing.
-    const Frustum* culling(const Frustum& volume) const { return way->culls ? &volume : nullptr; }
+    const Frustum* culling(const Frustum& volume) const { return perObject ? nullptr : &volume; }
 
     // ---- kept from frame to frame, so a steady frame allocates nothing ----
     ObjectBatches batches;
     // The frame's objects that may show, in list order, and for each
     // whether it keeps its own routine.
     std::vector<SceneObject*> visible;
+    std::vector<BoundingSphere> visibleBounds;  // each one's shape, as served
     std::vector<char> ownRoutine;
     // A box around the frame's drag grids: squares inside it keep their own
     // routine, as grid lines may lie in their plane.
@@ -82,6 +82,12 @@ public:
     std::vector<ObjectIndex::Found> found;
 
     // ---- the rules, open to the tests ----
+    // What a marker or an object in view is, to the rules.
+    enum class Part { marker, body };
+    // Whether that part keeps its own routine; the frame's drag grids must
+    // all be in gridReach first. The depth-tie sweep may add bodies after.
+    bool keepsOwnRoutine(Part part, const SceneObject& object, const BoundingSphere& bounds,
+                         const Frustum& view) const;
     // Window pixels by which rounding may move what `sphere` encloses.
     static double driftPixels(const BoundingSphere& sphere, const Frustum& view, double focalPixels,
                               double nearPlane);
@@ -90,8 +96,13 @@ public:
     static void markDepthTies(std::vector<PlaneSurface>& planes, std::vector<char>& own);
 
 private:
-    void drawBatched(World& world, const Frustum& view);
-    void drawOneByOne(World& world, const Frustum& view);
-    void prepareVisible(const ObjectList& objects, const Frustum& view);
+    // The frame's projection, as the drift rule reads it.
+    double focalPixels = 0.0;  // window pixels per scene unit at depth one
+    double nearPlane = 0.0;
+
+    void drawOneByOne(const ObjectList& objects);
+    void readProjection();
+    void drawMarkersServeRequestsAndListVisible(const ObjectList& objects, const Frustum& view);
+    void decideOwnRoutines(const Frustum& view);
     void drawVisible(const Frustum& view);
 };

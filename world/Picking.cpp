@@ -78,7 +78,7 @@ GLint World::runSelectionPass(const PickRegion& region, float aspect,
 }
 
 GLint World::drawObjectsForPick(const Frustum& region, std::vector<GLuint>& records) {
-    return objectPass.drawForPick(*this, region, records);
+    return objectPass.drawForPick(objects, region, records);
 }
 
 void World::reportHits(GLint hits) const {

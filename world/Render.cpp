@@ -38,17 +38,7 @@ void World::render() {
     drawGround(objectPass.culling(view));
     if (!groundLit)
         glEnable(GL_LIGHTING);
-    objectPass.drawFrame(*this, view);
-}
-
-void World::drawObjectMarkers() {
-    for (std::size_t k = 0; k < objects.size(); ++k)
-        objects[k]->drawMarker();
-}
-
-void World::drawObjects() {
-    for (std::size_t k = 0; k < objects.size(); ++k)
-        objects[k]->draw();
+    objectPass.drawFrame(objects, view);
 }
 
 BoundingSphere World::groundTileBounds(int i, int j) const {

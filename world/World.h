@@ -116,8 +116,6 @@ public:
     // render pass
     ObjectPass objectPass;  // markers and objects, batched or one by one; see ObjectPass.h
     void render();
-    void drawObjectMarkers();  // every marker by its own routine, list order
-    void drawObjects();        // every object by its own routine, list order
 
     // picking (world/Picking.cpp)
     void pick();                    // serves the request: region, selection pass, hits
