@@ -85,8 +85,7 @@ extern Application* theApplication;
 
 // Window text in 18-point Helvetica at (x, y), pixels from the bottom-left,
 // in the current colour.
-void drawHudText(float x, float y, std::string text);
-void drawHudText(float x, float y, const char* text);  // the same, allocating nothing
+void drawHudText(float x, float y, const char* text);
 
 // A float as a default-formatted stream writes it: six significant digits.
 std::string formatNumber(float value);

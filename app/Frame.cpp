@@ -9,7 +9,6 @@
 #include <GL/freeglut.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 constexpr std::uint32_t framesPerMeasurement = 50;
@@ -83,28 +82,10 @@ void Application::updateFps() {
     lastFpsClock = toolkitClockMs();
 }
 
-namespace {
-void drawHudCharacters(float x, float y, const char* text, std::size_t length) {
-    glDisable(GL_DEPTH_TEST);
-    // Lighting goes off in begin2D(), before the raster position, so the text
-    // takes the current colour unlit.
-    // clang-format off
-    begin2D();
-        glRasterPos2f(x, y);
-        for (std::size_t k = 0; k < length; ++k)
-            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(text[k]));
-    end2D();
-    // clang-format on
-    glEnable(GL_DEPTH_TEST);
-}
-}  // namespace
-
-void drawHudText(float x, float y, std::string text) {
-    drawHudCharacters(x, y, text.data(), text.size());
-}
-
 void drawHudText(float x, float y, const char* text) {
-    drawHudCharacters(x, y, text, std::strlen(text));
+    glDisable(GL_DEPTH_TEST);
+    drawBitmapText(x, y, text);
+    glEnable(GL_DEPTH_TEST);
 }
 
 // "%g" is exactly what a default-formatted stream writes for a float:

@@ -40,16 +40,21 @@ void end2D() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawOverlayText(float x, float y, std::string text) {
+void drawBitmapText(float x, float y, const char* text) {
+    // Lighting goes off in begin2D(), before the raster position, which
+    // takes the current colour unlit.
     // clang-format off
     begin2D();
-        glColor3f(0.0f, 0.0f, 0.0f);
         glRasterPos2f(x, y);
-        // c_str() stops the text at its first NUL, as the font routines would.
-        for (const char* c = text.c_str(); *c != '\0'; ++c)
+        for (const char* c = text; *c != '\0'; ++c)
             glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(*c));
     end2D();
     // clang-format on
+}
+
+void drawOverlayText(float x, float y, const char* text) {
+    glColor3f(0.0f, 0.0f, 0.0f);
+    drawBitmapText(x, y, text);
 }
 
 void drawWedgeDisc(float x, float y, float radius, float red, float green, float blue, float alpha,

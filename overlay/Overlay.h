@@ -29,9 +29,13 @@ public:
     void draw();
 };
 
-// One line of black text in 18-point Helvetica, baseline at (x, y), window
-// pixels from the bottom-left corner.
-void drawOverlayText(float x, float y, std::string text);
+// One line of 18-point Helvetica in the current colour, baseline at (x, y),
+// window pixels from the bottom-left corner, up to the text's first NUL as
+// the font routines take a C string: the one text routine of the 2D layer
+// and the statistics. Allocates nothing.
+void drawBitmapText(float x, float y, const char* text);
+// The same in black, as the message lines are drawn.
+void drawOverlayText(float x, float y, const char* text);
 
 // The 2D frame shared by the overlay routines: pixel orthographic projection
 // over the current window, lighting off. end2D() undoes exactly what

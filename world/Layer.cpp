@@ -119,7 +119,7 @@ void World::drawMessageLines() {
     for (std::size_t i = 0; i < messageLineCount && i < messageLines.size(); ++i) {
         const int baseline =
             toolkitToGlRow(messageTopBaseline + messageLineSpacing * static_cast<int>(i));
-        drawOverlayText(messageLeft, static_cast<float>(baseline), messageLines[i]);
+        drawOverlayText(messageLeft, static_cast<float>(baseline), messageLines[i].c_str());
     }
 }
 
