@@ -34,8 +34,6 @@ constexpr double touchSlack = 1.0e-3;
 // rule stops comparing and lets the whole cluster keep its own routine,
 // which only costs time.
 constexpr std::size_t comparisonsPerSurface = 32;
-// One name on the stack: count, minimum depth, maximum depth, name.
-constexpr std::size_t recordLength = 4;
 
 double sumOfMagnitudes(double x, double y, double z) {
     return std::fabs(x) + std::fabs(y) + std::fabs(z);
@@ -322,14 +320,14 @@ GLint ObjectPass::drawForPick(const ObjectList& objects, const Frustum& region,
     if (pickCandidates.empty())
         return 0;
     // At most one record per object drawn.
-    records.assign(recordLength * pickCandidates.size(), 0);
+    records.assign(HitRecord::lengthWithOneName * pickCandidates.size(), 0);
     glSelectBuffer(static_cast<GLsizei>(records.size()), records.data());
     glRenderMode(GL_SELECT);
     glInitNames();
     glPushName(0);
     // The names stay the positions in the full list, drawn or not.
     for (std::size_t at : pickCandidates) {
-        glLoadName(static_cast<GLuint>(2 * at));
+        glLoadName(pickName(at));
         objects[at]->drawShape(volume);
     }
     glFlush();

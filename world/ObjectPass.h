@@ -34,6 +34,16 @@
 
 class SceneObject;
 
+// The selection pass names object k of the list 2 k, and GL writes one hit
+// record per object hit: the count of names on the stack, the least and
+// the greatest depth, then the names (here always one).
+inline GLuint pickName(std::size_t listIndex) { return static_cast<GLuint>(2 * listIndex); }
+inline std::size_t listIndexOfPickName(GLuint name) { return name / 2; }
+struct HitRecord {
+    static constexpr std::size_t nameCount = 0, minDepth = 1, maxDepth = 2, firstName = 3;
+    static constexpr std::size_t lengthWithOneName = 4;
+};
+
 class ObjectPass {
 public:
     // The reference way; the program's own is the batched one.

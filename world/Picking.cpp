@@ -98,16 +98,16 @@ void World::queueHits(GLint hits, const std::vector<GLuint>& records) {
     std::size_t bestIndex = 0;
     std::size_t at = 0;
     for (GLint record = 0; record < hits; ++record) {
-        if (at + 3 > records.size())
+        if (at + HitRecord::firstName > records.size())
             break;
-        const GLuint names = records[at];
-        const GLuint minDepth = records[at + 1];
-        const GLuint maxDepth = records[at + 2];
-        const std::size_t nameAt = at + 3;
+        const GLuint names = records[at + HitRecord::nameCount];
+        const GLuint minDepth = records[at + HitRecord::minDepth];
+        const GLuint maxDepth = records[at + HitRecord::maxDepth];
+        const std::size_t nameAt = at + HitRecord::firstName;
         at = nameAt + names;
         if (names < 1 || nameAt >= records.size())
             continue;
-        const std::size_t index = records[nameAt] / 2;
+        const std::size_t index = listIndexOfPickName(records[nameAt]);
         if (index >= count)
             continue;
         if (pickRubberBand) {
