@@ -262,22 +262,21 @@ void ObjectIndex::clear() {
 // ---- the query ----
 
 void ObjectIndex::collect(const Frustum& volume, std::vector<Found>& found) const {
+    // The square column (ix, iz) of side `side` with the heights its members
+    // reach, widened by what a member's bounds may reach past it.
+    auto columnMayShow = [&](double ix, double iz, double side, double yLow, double yHigh) {
+        const double low[3] = {ix * side - cellReach, yLow, iz * side - cellReach};
+        const double high[3] = {(ix + 1) * side + cellReach, yHigh, (iz + 1) * side + cellReach};
+        return volume.mayBoxShow(low, high);
+    };
     const double blockSize = cellSize * blockCells;
     for (std::uint32_t block : occupiedBlocks) {
         const Block& b = blocks[block];
-        const double blockLow[3] = {b.bx * blockSize - cellReach, b.yLow,
-                                    b.bz * blockSize - cellReach};
-        const double blockHigh[3] = {(b.bx + 1) * blockSize + cellReach, b.yHigh,
-                                     (b.bz + 1) * blockSize + cellReach};
-        if (!volume.mayBoxShow(blockLow, blockHigh))
+        if (!columnMayShow(b.bx, b.bz, blockSize, b.yLow, b.yHigh))
             continue;
         for (std::uint32_t cell : b.cells) {
             const Cell& c = cells[cell];
-            const double low[3] = {c.cx * cellSize - cellReach, c.yLow,
-                                   c.cz * cellSize - cellReach};
-            const double high[3] = {(c.cx + 1) * cellSize + cellReach, c.yHigh,
-                                    (c.cz + 1) * cellSize + cellReach};
-            if (!volume.mayBoxShow(low, high))
+            if (!columnMayShow(c.cx, c.cz, cellSize, c.yLow, c.yHigh))
                 continue;
             for (std::uint32_t id : c.members)
                 found.push_back({entries[id].key, entries[id].object});

@@ -41,6 +41,15 @@ Record* findOrAppend(std::deque<Record*>& records, const std::string& name) {
     return fresh;
 }
 
+// A cursor's or a rectangle's colour, as given: they are limited when drawn.
+template <typename Record>
+void paint(Record& record, float red, float green, float blue, float alpha) {
+    record.red = red;
+    record.green = green;
+    record.blue = blue;
+    record.alpha = alpha;
+}
+
 // Destroys and unlists the first record with that key; false when none has it.
 template <typename Record>
 bool removeNamed(std::deque<Record*>& records, const std::string& key,
@@ -68,10 +77,7 @@ void World::setCursor(int x, int y, float radius, float red, float green, float 
     cursor->x = x;
     cursor->y = toolkitToGlRow(y);
     cursor->radius = radius;
-    cursor->red = red;
-    cursor->green = green;
-    cursor->blue = blue;
-    cursor->alpha = alpha;
+    paint(*cursor, red, green, blue, alpha);
 }
 
 void World::setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
@@ -81,10 +87,7 @@ void World::setSelectionRect(int x1, int y1, int x2, int y2, float red, float gr
     rect->y1 = toolkitToGlRow(y1);
     rect->x2 = x2;
     rect->y2 = toolkitToGlRow(y2);
-    rect->red = red;
-    rect->green = green;
-    rect->blue = blue;
-    rect->alpha = alpha;
+    paint(*rect, red, green, blue, alpha);
 }
 
 bool World::removeSelectionRect(std::string name) {
