@@ -270,3 +270,16 @@ int main(int argc, char** argv) {
                              ", not " + theTestRenderer->name + ": it is not installed here";
     return RUN_ALL_TESTS();
 }
+
+void SceneryTest::SetUp() {
+    ApplicationTest::SetUp();
+    app.world->loadTextures();
+}
+
+void SceneryTest::TearDown() {
+    World& w = *app.world;
+    const GLuint scenery[7] = {w.texPosX, w.texNegX, w.texPosY,  w.texNegY,
+                               w.texPosZ, w.texNegZ, w.texGround};
+    glDeleteTextures(7, scenery);
+    ApplicationTest::TearDown();
+}

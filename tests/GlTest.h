@@ -118,6 +118,14 @@ protected:
     SceneObject* addCube(float x, float y, float z);
 };
 
+// Fixture: ApplicationTest with the scenery textures loaded as start-up loads
+// them, after the world, and deleted at the end.
+class SceneryTest : public ApplicationTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // ---- other ------------------------------------------------------------------
 
 // Captures what the code under test writes to a stream (std::cout, std::cerr)

@@ -104,19 +104,8 @@ struct SceneState {
     }
 };
 
-class Batches : public ApplicationTest {
+class Batches : public SceneryTest {
 protected:
-    void SetUp() override {
-        ApplicationTest::SetUp();
-        app.world->loadTextures();
-    }
-    void TearDown() override {
-        World& w = *app.world;
-        const GLuint scenery[7] = {w.texPosX, w.texNegX, w.texPosY,  w.texNegY,
-                                   w.texPosZ, w.texNegZ, w.texGround};
-        glDeleteTextures(7, scenery);
-        ApplicationTest::TearDown();
-    }
 
     // A selection being dragged as the input tick leaves it: red-ish, with
     // a grab and a relative move pending.

@@ -124,19 +124,8 @@ FrameDifference compareFrames(const std::string& expected, const std::string& go
     return d;
 }
 
-class Renderers : public ApplicationTest {
+class Renderers : public SceneryTest {
 protected:
-    void SetUp() override {
-        ApplicationTest::SetUp();
-        app.world->loadTextures();  // as start-up loads them, after the world
-    }
-    void TearDown() override {
-        World& w = *app.world;
-        const GLuint scenery[7] = {w.texPosX, w.texNegX, w.texPosY,  w.texNegY,
-                                   w.texPosZ, w.texNegZ, w.texGround};
-        glDeleteTextures(7, scenery);
-        ApplicationTest::TearDown();
-    }
 
     std::string frame(bool perObject) {
         app.world->objectPass.perObject = perObject;
