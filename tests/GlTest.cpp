@@ -283,3 +283,16 @@ void SceneryTest::TearDown() {
     glDeleteTextures(7, scenery);
     ApplicationTest::TearDown();
 }
+
+std::vector<GLuint> selectionHits(World& world, Camera& camera, bool perObject,
+                                  const PickRegion& region) {
+    loadView(camera);
+    world.objectPass.perObject = perObject;
+    std::vector<GLuint> records;
+    const GLint count = world.runSelectionPass(
+        region, static_cast<float>(testWindowWidth) / testWindowHeight, records);
+    world.objectPass.perObject = false;
+    EXPECT_GE(count, 0);
+    records.resize(HitRecord::lengthWithOneName * static_cast<std::size_t>(std::max(count, 0)));
+    return records;
+}

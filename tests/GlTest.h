@@ -96,6 +96,12 @@ PixelBox blackBox(const BackBuffer& buffer, int fromY = 0, int toY = testWindowH
 // after the GL baseline is set and released before the GL error check.
 using WorldTest = WorldFixture<GlTest>;
 
+// The hit records of the selection pass a render pass runs for `region`,
+// through `camera`'s view, the per-object way or the batched one; one record
+// per hit, each with its one name.
+std::vector<GLuint> selectionHits(World& world, Camera& camera, bool perObject,
+                                  const PickRegion& region);
+
 // Builds the application's long-lived objects as start-up does, for the test
 // window, without creating a window or entering the main loop.
 void startTestApplication(Application& app);

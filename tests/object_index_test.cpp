@@ -52,15 +52,7 @@ protected:
     }
 
     std::vector<GLuint> hits(bool everyObject, const PickRegion& region) {
-        loadView(camera);
-        world->objectPass.perObject = everyObject;
-        std::vector<GLuint> records;
-        GLint count = world->runSelectionPass(
-            region, static_cast<float>(testWindowWidth) / testWindowHeight, records);
-        world->objectPass.perObject = false;
-        EXPECT_GE(count, 0);
-        records.resize(4 * static_cast<std::size_t>(std::max(count, 0)));
-        return records;
+        return selectionHits(*world, camera, everyObject, region);
     }
 
     // Every view of the table, framed and picked; returns how many picks hit

@@ -205,14 +205,7 @@ protected:
     }
     // The selection pass as a render pass runs it, one way or the other.
     std::vector<GLuint> hits(bool everyObject, const PickRegion& region) {
-        loadView(camera);
-        world->objectPass.perObject = everyObject;
-        std::vector<GLuint> records;
-        GLint count = world->runSelectionPass(
-            region, static_cast<float>(testWindowWidth) / testWindowHeight, records);
-        EXPECT_GE(count, 0);
-        records.resize(4 * static_cast<std::size_t>(std::max(count, 0)));
-        return records;
+        return selectionHits(*world, camera, everyObject, region);
     }
 };
 
