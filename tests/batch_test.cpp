@@ -106,7 +106,6 @@ struct SceneState {
 
 class Batches : public SceneryTest {
 protected:
-
     // A selection being dragged as the input tick leaves it: red-ish, with
     // a grab and a relative move pending.
     void drag(std::size_t first, std::size_t count, float size) {
@@ -367,6 +366,14 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
          [&] {
              SceneObject* first = app.world->objects[0];
              camera.setPose({first->x, 3, first->z, 0, -89.9f});
+         }},
+        // The first row's plane runs through the eye: its squares are seen
+        // exactly edge-on, where the last bit of a transform decides whether
+        // a sliver covers a pixel.
+        {"straight down on the first square, its row edge-on",
+         [&] {
+             app.world->texturesEnabled = true;
+             camera.setPose({0, 16, 0, 30, -89.9f});
          }},
         {"straight down, textures on",
          [&] {

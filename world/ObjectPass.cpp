@@ -188,7 +188,16 @@ bool ObjectPass::keepsOwnRoutine(Part part, const SceneObject& object, const Bou
         return drifts;  // "markers at the far corner of the box, seen from just above"
     return object.shape != ObjectShape::TexturedSquare  // cubes are not batched
            || drifts  // "squares at the far corner of the box, seen from 2 units"
-           || gridReach.mayMeet(bounds);  // "a grown selection dragged"
+           || gridReach.mayMeet(bounds)  // "a grown selection dragged"
+           || seenEdgeOn(object, view);  // "straight down on the first square, its row edge-on"
+}
+
+// A square whose plane runs through the eye, within the rounding of the
+// numbers in play, is seen edge-on: its quad has next to no area, and the
+// last bit of a transform decides whether a sliver of it covers a pixel.
+bool ObjectPass::seenEdgeOn(const SceneObject& square, const Frustum& view) {
+    const PlaneSurface surface = planeSurface(square, view, 0);
+    return !(std::fabs(view.eyeZ - surface.z) > surface.tolerance);
 }
 
 // Either way rounds each vertex to single precision several times, on

@@ -17,6 +17,7 @@
 //   - a square whose transform could so round (large, or far from the origin
 //     and near the eye);
 //   - a square a drag grid may meet, as grid lines may lie in its plane;
+//   - a square seen edge-on, its plane through the eye;
 //   - a square that may tie in depth with another surface, where the last
 //     bit of each transform picks the winner (markDepthTies);
 // and a drag grid is always drawn by its own routine.
@@ -98,6 +99,8 @@ public:
     // all be in gridReach first. The depth-tie sweep may add bodies after.
     bool keepsOwnRoutine(Part part, const SceneObject& object, const BoundingSphere& bounds,
                          const Frustum& view) const;
+    // Whether the eye lies in the square's plane, within rounding.
+    static bool seenEdgeOn(const SceneObject& square, const Frustum& view);
     // Window pixels by which rounding may move what `sphere` encloses.
     static double driftPixels(const BoundingSphere& sphere, const Frustum& view, double focalPixels,
                               double nearPlane);
