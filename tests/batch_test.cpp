@@ -52,10 +52,13 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
 }
 
 // How many pixels may differ by more than 2/255, by the processor's floating
-// point: a row per kind, the one that is here applies. The driver built for
-// the x87 unit of 32-bit x86 sums the reference's own translations in its
-// wider registers, so there the reference itself moves by a rounding, and now
-// and then one pixel on an edge changes sides.
+// point: a row per kind, the one that is here applies. Wherever the two ways
+// place an edge a rounding apart, a pixel centre that lies within it changes
+// sides; with single-precision registers no listed scene has one, though a
+// pose a hundredth of a unit off some of them shows one or two. The x87 unit
+// of 32-bit x86 (ours and the driver's code alike) rounds the view and the
+// reference's own transforms otherwise, which moves the listed poses the
+// same way.
 struct Hair {
     const char* processor;
     bool here;
