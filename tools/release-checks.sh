@@ -88,7 +88,9 @@ build() {
     local result=$out/build-$arch
     rm -rf "$result" && mkdir -p "$result"
     # The tests start an X server of their own when DISPLAY is unset.
-    $personality mmdebstrap --variant=buildd --architectures="$arch" --include=passwd,ca-certificates \
+    mkdir -p "$out/tmp"
+    TMPDIR=$out/tmp $personality mmdebstrap --variant=buildd --architectures="$arch" --include=passwd,ca-certificates \
+        --customize-hook='mkdir -p "$1/build"' \
         --customize-hook="copy-in $out/source /build" \
         --customize-hook='chroot "$1" useradd -m builder' \
         --customize-hook='chroot "$1" sh -c "cd /build/source && dpkg-source -x *.dsc tree >/dev/null"' \
