@@ -69,10 +69,14 @@ void Application::updateFps() {
     frameCount = frameCount + 1;
     if (frameCount % framesPerMeasurement != 0)
         return;
+    // 2^32 is no multiple of fifty: the measurement at the wrap comes after
+    // fewer frames, and counts only those.
+    constexpr std::uint32_t framesBeforeWrap = (std::uint64_t{1} << 32) % framesPerMeasurement;
+    const std::uint32_t frames = frameCount == 0 ? framesBeforeWrap : framesPerMeasurement;
     float elapsed = static_cast<float>((toolkitClockMs() - lastFpsClock) / 1000.0);
     // Fifty frames inside one clock tick leave the last figure standing.
     if (elapsed > 0.0f)
-        framesPerSecond = static_cast<float>(framesPerMeasurement) / elapsed;
+        framesPerSecond = static_cast<float>(frames) / elapsed;
     lastFpsClock = toolkitClockMs();
 }
 

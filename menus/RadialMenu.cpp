@@ -1,12 +1,11 @@
 // Radial menus: items on a ring around a centre, the ring's layout with its
-// crowding rule and screen fitting, the drawing with fitted labels, and the
-// World's registry of open menus.
+// crowding rule and screen fitting, and the drawing with fitted labels. The
+// World keeps the open ones (world/Layer.cpp).
 #include "menus/RadialMenu.h"
 
 #include "camera/Camera.h"
 #include "overlay/Overlay.h"
 #include "platform/Toolkit.h"
-#include "world/World.h"
 
 #include <GL/freeglut.h>
 
@@ -161,20 +160,20 @@ void RadialMenu::draw() {
 }
 
 // A 36-sided disc of circumradius discRadius around the item's centre.
-void MenuItem::drawDisc(float X, float Y) {
-    drawWedgeDisc(X + offsetX, Y + offsetY, discRadius, red, green, blue, alpha, discWedgeDegrees,
-                  discHalfWedgeRadians);
+void MenuItem::drawDisc(float menuX, float menuY) {
+    drawWedgeDisc(menuX + offsetX, menuY + offsetY, discRadius, red, green, blue, alpha,
+                  discWedgeDegrees, discHalfWedgeRadians);
 }
 
 // The label in black, cut to fit the disc, centred with its baseline through
 // the item's centre. Runs every frame, so it measures without allocating.
-void MenuItem::drawLabel(float X, float Y) {
+void MenuItem::drawLabel(float menuX, float menuY) {
     // clang-format off
     begin2D();
         glColor3f(0.0f, 0.0f, 0.0f);
         const std::size_t count = fittedLength(label, discRadius);
         const int halfWidth = labelPrefixWidth(label, count) / 2;
-        glRasterPos2f(X + offsetX - static_cast<float>(halfWidth), Y + offsetY);
+        glRasterPos2f(menuX + offsetX - static_cast<float>(halfWidth), menuY + offsetY);
         for (std::size_t i = 0; i < count; ++i)
             glutBitmapCharacter(labelFont, static_cast<unsigned char>(label[i]));
     end2D();
@@ -234,25 +233,4 @@ RadialMenu* buildDemoMenu(int x, int y) {
     for (const char* label : labels)
         menu->addItem(new MenuItem(label));
     return menu;
-}
-
-void World::addMenu(RadialMenu* menu) {
-    for (const RadialMenu* registered : menus) {
-        if (registered->title == menu->title) {
-            delete menu;  // the registered one stays where it is
-            return;
-        }
-    }
-    menus.push_back(menu);
-}
-
-bool World::removeMenu(std::string title) {
-    for (auto it = menus.begin(); it != menus.end(); ++it) {
-        if ((*it)->title == title) {
-            delete *it;
-            menus.erase(it);
-            return true;
-        }
-    }
-    return false;
 }

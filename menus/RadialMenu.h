@@ -17,8 +17,10 @@ public:
     explicit MenuItem(std::string label);
     std::string getLabel() const;
 
-    void drawDisc(float X, float Y);  // (X, Y): shifted menu centre, pixels from bottom-left
-    void drawLabel(float X, float Y);
+    // Both draw at the item's offset from the menu's centre as fitted to the
+    // screen, pixels from the bottom-left corner.
+    void drawDisc(float menuX, float menuY);
+    void drawLabel(float menuX, float menuY);
 };
 
 class RadialMenu {

@@ -1,10 +1,9 @@
-// Overlays: message lines, named cursor discs and named rectangles, and the
-// 2D frame and shapes they and the menus draw with. The pass that draws them
-// all in order sits a floor higher, in menus/OverlayPass.cpp.
+// Overlays: the named cursor discs and rectangles, text, and the 2D frame and
+// shapes they and the menus draw with. The World keeps the records and draws
+// them in order (world/Layer.cpp).
 #include "overlay/Overlay.h"
 
 #include "platform/Toolkit.h"
-#include "world/World.h"
 
 #include <GL/freeglut.h>
 
@@ -13,25 +12,9 @@
 #include <utility>
 
 namespace {
-constexpr float messageLeft = 10.0f;         // pixels from the left edge
-constexpr int messageTopBaseline = 35;       // line 0's baseline, pixels below the top edge
-constexpr int messageLineSpacing = 20;       // pixels between baselines
 constexpr float cursorWedgeDegrees = 20.0f;  // 18 wedges
 // Half a wedge, in radians, as the wedge's far corner is built from it.
 constexpr float cursorHalfWedgeRadians = 0.17453292222222222f;
-
-// Finds the first record called `name`, or appends a fresh one with that name.
-template <typename Record>
-Record* findOrAppend(std::deque<Record*>& records, const std::string& name) {
-    for (Record* record : records) {
-        if (record->name == name)
-            return record;
-    }
-    Record* fresh = new Record();
-    fresh->name = name;
-    records.push_back(fresh);
-    return fresh;
-}
 }  // namespace
 
 float clampUnit(float value) {
@@ -113,64 +96,4 @@ void SelectionRect::draw() {
         glEnd();
     end2D();
     // clang-format on
-}
-
-void World::setMessage(unsigned line, std::string text) {
-    if (line >= messageLineCount || line >= messageLines.size())
-        return;
-    messageLines[line] = std::move(text);
-}
-
-void World::setCursor(int x, int y, float radius, float red, float green, float blue, float alpha,
-                      std::string name) {
-    OverlayCursor* cursor = findOrAppend(cursors, name);
-    cursor->x = x;
-    cursor->y = toolkitToGlRow(y);
-    cursor->radius = radius;
-    cursor->red = red;
-    cursor->green = green;
-    cursor->blue = blue;
-    cursor->alpha = alpha;
-}
-
-void World::setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
-                             float alpha, std::string name) {
-    SelectionRect* rect = findOrAppend(selectionRects, name);
-    rect->x1 = x1;
-    rect->y1 = toolkitToGlRow(y1);
-    rect->x2 = x2;
-    rect->y2 = toolkitToGlRow(y2);
-    rect->red = red;
-    rect->green = green;
-    rect->blue = blue;
-    rect->alpha = alpha;
-}
-
-bool World::removeSelectionRect(std::string name) {
-    for (auto it = selectionRects.begin(); it != selectionRects.end(); ++it) {
-        if ((*it)->name == name) {
-            delete *it;
-            selectionRects.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The message lines at the top left, line 0 highest.
-void World::drawMessageLines() {
-    for (std::size_t i = 0; i < messageLineCount && i < messageLines.size(); ++i) {
-        const int baseline =
-            toolkitToGlRow(messageTopBaseline + messageLineSpacing * static_cast<int>(i));
-        drawOverlayText(messageLeft, static_cast<float>(baseline), messageLines[i]);
-    }
-}
-
-// Rectangles, then cursors over them; each list back to front, so its oldest
-// record ends up on top.
-void World::drawRectsAndCursors() {
-    for (auto it = selectionRects.rbegin(); it != selectionRects.rend(); ++it)
-        (*it)->draw();
-    for (auto it = cursors.rbegin(); it != cursors.rend(); ++it)
-        (*it)->draw();
 }

@@ -41,6 +41,11 @@ GlStateSnapshot GlStateSnapshot::take() {
     s.lighting = glIsEnabled(GL_LIGHTING);
     s.blend = glIsEnabled(GL_BLEND);
     s.texture2d = glIsEnabled(GL_TEXTURE_2D);
+    s.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    s.colorArray = glIsEnabled(GL_COLOR_ARRAY);
+    s.texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    s.normalArray = glIsEnabled(GL_NORMAL_ARRAY);
+    glGetFloatv(GL_LINE_WIDTH, &s.lineWidth);
     glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelviewDepth);
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.projectionDepth);
@@ -52,14 +57,18 @@ GlStateSnapshot GlStateSnapshot::take() {
 
 bool GlStateSnapshot::operator==(const GlStateSnapshot& o) const {
     return depthTest == o.depthTest && lighting == o.lighting && blend == o.blend &&
-           texture2d == o.texture2d && matrixMode == o.matrixMode &&
+           texture2d == o.texture2d && vertexArray == o.vertexArray && colorArray == o.colorArray &&
+           texCoordArray == o.texCoordArray && normalArray == o.normalArray &&
+           lineWidth == o.lineWidth && matrixMode == o.matrixMode &&
            modelviewDepth == o.modelviewDepth && projectionDepth == o.projectionDepth &&
            boundTexture == o.boundTexture && modelview == o.modelview && projection == o.projection;
 }
 
 std::ostream& operator<<(std::ostream& out, const GlStateSnapshot& s) {
     return out << "{depth " << s.depthTest << ", lighting " << s.lighting << ", blend " << s.blend
-               << ", texture2d " << s.texture2d << ", mode 0x" << std::hex << s.matrixMode
+               << ", texture2d " << s.texture2d << ", arrays v" << s.vertexArray << " c"
+               << s.colorArray << " t" << s.texCoordArray << " n" << s.normalArray
+               << ", line width " << s.lineWidth << ", mode 0x" << std::hex << s.matrixMode
                << std::dec << ", stacks " << s.modelviewDepth << "/" << s.projectionDepth
                << ", texture " << s.boundTexture << "}";
 }

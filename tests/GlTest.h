@@ -29,6 +29,9 @@ constexpr Rgba white = {255, 255, 255, 255};  // the clear colour
 // GL state that every drawing routine must leave as it found it.
 struct GlStateSnapshot {
     bool depthTest, lighting, blend, texture2d;
+    // the client arrays a batch turns on for its one draw call
+    bool vertexArray, colorArray, texCoordArray, normalArray;
+    GLfloat lineWidth;  // the drag grid lines are drawn at whatever width is left
     GLint matrixMode, modelviewDepth, projectionDepth, boundTexture;
     std::array<GLdouble, 16> modelview, projection;
 

@@ -1,7 +1,7 @@
 // Application shell: the frame-rate measurement and the number formatting,
 // with no window: the clock is the toolkit fake's.
 #include "app/Application.h"
-#include "tests/ToolkitFake.h"
+#include "tests/ModelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ TEST(FormatNumber, WritesWhatADefaultStreamWrites) {
         EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }
 
-TEST(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
-    ToolkitFake fake;
-    theToolkitFake = &fake;
+using UpdateFps = ModelTest;
+
+TEST_F(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
     Application app;
     fake.clockMs = 1000;
     app.lastFpsClock = 1000;
@@ -44,15 +44,26 @@ TEST(UpdateFps, MeasuresEveryFiftyFramesFromTheToolkitClock) {
         app.updateFps();
     EXPECT_FLOAT_EQ(app.framesPerSecond, 25.0f);
     EXPECT_EQ(app.frameCount, 150u);
-    theToolkitFake = nullptr;
 }
 
-TEST(UpdateFps, FrameCountWraps) {
-    ToolkitFake fake;
-    theToolkitFake = &fake;
+// 2^32 is no multiple of fifty, so the measurement at the wrap follows the
+// one before it by 46 frames: the figure must count those, not fifty.
+TEST_F(UpdateFps, TheFigureStaysTrueAcrossTheCountersWrap) {
     Application app;
-    app.frameCount = 0xFFFFFFFFu;
-    app.updateFps();
-    EXPECT_EQ(app.frameCount, 0u);
-    theToolkitFake = nullptr;
+    constexpr int frameMs = 10;    // a steady 100 frames a second
+    app.frameCount = 4294967200u;  // a measurement was just taken
+    fake.clockMs = 1000;
+    app.lastFpsClock = 1000;
+    int measurements = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        fake.clockMs += frameMs;
+        const std::int64_t before = app.lastFpsClock;
+        app.updateFps();
+        if (app.lastFpsClock != before) {
+            ++measurements;
+            EXPECT_FLOAT_EQ(app.framesPerSecond, 100.0f) << "measured at frame " << app.frameCount;
+        }
+    }
+    EXPECT_EQ(app.frameCount, 104u);  // wrapped
+    EXPECT_EQ(measurements, 4);       // at 4294967250, then at 0 (46 frames on), 50 and 100
 }

@@ -20,17 +20,41 @@
 
 namespace {
 
+// A scene whose objects cover fewer pixels than this compares next to nothing.
+constexpr std::size_t minimumObjectPixels = 200;
+
 // How far two pictures are apart: the largest difference of one channel of
-// a pixel, in 1/255 steps, and how many pixels differ by more than one and
-// by more than two.
+// a pixel, in 1/255 steps, and how many pixels differ by more than one.
 struct PixelDifference {
     int largest = 0;
     std::size_t largestAt = 0;  // pixel index, row by row from the bottom
     std::size_t overOne = 0;
-    std::size_t overTwo = 0;
     std::size_t pixels = 0;
+    std::size_t drawn = 0;         // pixels of the reference that are not the clear colour
+    std::size_t objectPixels = 0;  // where the reference differs from the scenery alone
     double overOneShare() const { return pixels ? 100.0 * overOne / pixels : 0.0; }
 };
+
+// The statistics text at the bottom left, which counts the objects.
+constexpr int hudRows = 80;
+
+// Pixels above the statistics where the two pictures differ at all.
+std::size_t differingPixels(const BackBuffer& first, const BackBuffer& second) {
+    std::size_t count = 0;
+    for (int y = hudRows; y < testWindowHeight; ++y)
+        for (int x = 0; x < testWindowWidth; ++x)
+            count += first.at(x, y) != second.at(x, y);
+    return count;
+}
+
+// Pixels of the picture that are not the clear colour.
+std::size_t drawnPixels(const BackBuffer& picture) {
+    std::size_t count = 0;
+    for (int y = 0; y < testWindowHeight; ++y)
+        for (int x = 0; x < testWindowWidth; ++x)
+            count += picture.at(x, y) != white;
+    return count;
+}
 
 PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
     const std::vector<unsigned char>& a = first.bytes();
@@ -45,13 +69,11 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
             d.largest = worst, d.largestAt = p;
         if (worst > 1)
             ++d.overOne;
-        if (worst > 2)
-            ++d.overTwo;
     }
     return d;
 }
 
-// How many pixels may differ by more than 2/255, by the processor's floating
+// How many pixels may differ by more than 1/255, by the processor's floating
 // point: a row per kind, the one that is here applies. Wherever the two ways
 // place an edge a rounding apart, a pixel centre that lies within it changes
 // sides; with single-precision registers no listed scene has one, though a
@@ -62,7 +84,7 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
 struct Hair {
     const char* processor;
     bool here;
-    std::size_t pixelsPastTwo;
+    std::size_t pixelsPastOne;
 };
 const Hair hairs[] = {
     {"single precision in its registers (x86-64, arm64, s390x, ...)", FLT_EVAL_METHOD == 0, 0},
@@ -150,12 +172,21 @@ protected:
         };
         const BackBuffer reference = drawOneWay(ObjectPass::perObject);
         const BackBuffer batched = drawOneWay(ObjectPass::batched);
+        // The same frame without its objects: two ways that both drew none
+        // of them would agree perfectly.
+        state.give(app);
+        app.world->objects.clear();
+        app.composeFrame();
+        const BackBuffer scenery;
+        state.give(app);
         app.world->objectPass.way = &ObjectPass::batched;
         EXPECT_EQ(glErrors(), "");
         PixelDifference d = compare(reference, batched);
+        d.drawn = drawnPixels(reference);
+        d.objectPixels = differingPixels(reference, scenery);
         std::cout << what << ": " << d.overOne << " pixels (" << d.overOneShare()
                   << " %) differ by more than 1/255, the largest difference is " << d.largest
-                  << "/255";
+                  << "/255; the objects show in " << d.objectPixels << " pixels";
         if (d.largest > 0)
             std::cout << " at (" << d.largestAt % testWindowWidth << ", "
                       << d.largestAt / testWindowWidth << ")";
@@ -168,6 +199,7 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
     struct Scene {
         const char* what;
         std::function<void()> setUp;
+        bool objectsInView = true;  // false: the ground's and the sky's scenes
     };
     Camera& camera = *app.camera;
     const FlightPose overTheGrid{-200, 150, 250, 0, -20};  // as the benchmark looks
@@ -265,14 +297,16 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
              setPose(camera, {5000, 1000, 5000, 0, -1});
-         }},
+         },
+         false},
         {"from a corner of the box, across the tiles",
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
              setPose(camera, {5000, 300, 5000, 45, -25});
-         }},
-        {"an empty world", [&] { app.world->objects.clear(); }},
+         },
+         false},
+        {"an empty world", [&] { app.world->objects.clear(); }, false},
         // ---- the hard scenes: sizes, ties and poses at the edges ----
         {"squares of size 300 around the eye", [&] { growEvery(97, 300.0f, amongTheGrid); }},
         {"squares of size 1000 around the eye", [&] { growEvery(97, 1000.0f, amongTheGrid); }},
@@ -336,6 +370,11 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              setPose(camera, {4990, 12, 4988, 77, 3});
              scatterAt(4970.0f, 4990.0f);
          }},
+        {"markers at the far corner of the box, seen from just above",
+         [&] {
+             setPose(camera, {4982, 2.5f, 4994, 90, -80});
+             scatterAt(4970.0f, 4990.0f);
+         }},
         {"close up to the last square of the grid",
          [&] {
              SceneObject* last = app.world->objects[999];
@@ -345,7 +384,8 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
          [&] {
              setPose(camera, {380, 1.1f, 240, 30, 60});
              growEvery(7, 30.0f, {380, 1.1f, 240, 30, 60});
-         }},
+         },
+         false},
         {"looking up from below the ground, textures on",
          [&] {
              app.world->texturesEnabled = true;
@@ -361,13 +401,15 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
              setPose(camera, {5000, 1000, 5000, -135, -8});
-         }},
+         },
+         false},
         {"from the far corner of the box, low",
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = -4800.0f;
              setPose(camera, {-5000, 1.1f, -5000, 45, 0});
-         }},
+         },
+         false},
         {"grown, selected squares lying on a drag grid",
          [&] {
              setPose(camera, {20, 30, -20, 60, -25});
@@ -392,8 +434,17 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         start.give(app);
         scene.setUp();
         PixelDifference d = drawBothWays(scene.what);
-        EXPECT_LE(d.overOne * 10000, d.pixels) << "more than 0.01 % of the pixels";
-        EXPECT_LE(d.overTwo, hair.pixelsPastTwo) << "pixels more than 2/255 apart";
+        // What the two ways measure apart: a channel's last bit, never more,
+        // but for the few edge pixels the processor's row allows.
+        EXPECT_LE(d.overOne, hair.pixelsPastOne) << "pixels more than 1/255 apart";
+        if (hair.pixelsPastOne == 0) {
+            EXPECT_LE(d.largest, 1);
+        }
+        // On a GL that draws nothing, both ways agree on the clear colour.
+        EXPECT_GT(d.drawn, d.pixels / 2) << "the reference is mostly the clear colour";
+        if (scene.objectsInView) {
+            EXPECT_GE(d.objectPixels, minimumObjectPixels) << "the objects hardly show";
+        }
     }
     start.give(app);
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Bottom to top; keep in step with the README's layout section.
-floors=(platform camera objects world overlay menus input app)
+floors=(platform camera overlay menus objects world input app)
 
 status=0
 for ((level = 0; level < ${#floors[@]}; level++)); do

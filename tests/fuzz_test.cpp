@@ -265,7 +265,7 @@ private:
     }
 
     void writeGesture() {
-        int kind = random.range(0, 7);
+        int kind = random.range(0, 9);
         int steps = random.range(1, 12);
         if (kind <= 1) {
             // A click (mostly) or a rubber band, without CTRL.
@@ -321,6 +321,10 @@ private:
                 script.push_back(make(Kind::KeyDown, 127, pointerX, pointerY));
         } else if (kind == 7) {
             script.push_back(make(Kind::Home));
+        } else if (kind == 8) {
+            selectThenDrag(steps);
+        } else if (kind == 9) {
+            storeThenFlyBack(steps);
         } else if (kind == 6) {
             // A long flight on held arrows, far enough to reach the walls of
             // the position box, and back on the opposite arrows, so that the
@@ -353,6 +357,49 @@ private:
             }
             script.push_back(make(Kind::SpecialUp, key));
         }
+    }
+
+    // From the start pose, a band across the middle of the window, where the
+    // first rows stand, so that a pick finds objects whatever came before;
+    // then a CTRL-drag of what it selected.
+    void selectThenDrag(int steps) {
+        script.push_back(make(Kind::Home));
+        modifiers = 0;
+        pointerX = width / 4;
+        pointerY = height / 4;
+        script.push_back(press(GLUT_LEFT_BUTTON, GLUT_DOWN));
+        pointerX = width * 3 / 4;
+        pointerY = height * 3 / 4;
+        script.push_back(make(Kind::Drag, pointerX, pointerY));
+        script.push_back(press(GLUT_LEFT_BUTTON, GLUT_UP));
+        script.push_back(make(Kind::Frame));  // serves the pick
+        script.push_back(make(Kind::Tick));   // takes its hits as the selection
+        modifiers = ctrlBit;
+        script.push_back(press(GLUT_LEFT_BUTTON, GLUT_DOWN));
+        for (int i = 0; i < steps; ++i) {
+            pointerX += random.range(-25, 25);
+            pointerY += random.range(-25, 25);
+            script.push_back(make(Kind::Drag, pointerX, pointerY));
+            script.push_back(make(Kind::Tick));
+            script.push_back(make(Kind::Frame));
+        }
+        script.push_back(press(GLUT_LEFT_BUTTON, GLUT_UP));
+        modifiers = 0;
+    }
+
+    // A bookmark stored wherever the camera is, the camera sent home, and the
+    // bookmark recalled: a flight back, watched for a few frames.
+    void storeThenFlyBack(int frames) {
+        const int key = '0' + random.range(0, 9);
+        modifiers = altBit;
+        script.push_back(make(Kind::KeyDown, key, pointerX, pointerY));
+        script.push_back(make(Kind::KeyUp, key, pointerX, pointerY));
+        script.push_back(make(Kind::Home));
+        modifiers = 0;
+        script.push_back(make(Kind::KeyDown, key, pointerX, pointerY));
+        script.push_back(make(Kind::KeyUp, key, pointerX, pointerY));
+        for (int i = 0; i < frames; ++i)
+            script.push_back(make(Kind::Frame));
     }
 
     void wander() {
@@ -803,6 +850,10 @@ TEST_P(FuzzTest, RandomInputKeepsTheWorldConsistent) {
                 seed, reach.ticks, reach.frames, reach.picksAsked, reach.picksServed,
                 reach.largestSelection, reach.dragTicks, reach.deletions, reach.cubesAdded,
                 reach.flightFrames, reach.menusOpen, reach.resizes, reach.exits, reach.wallTicks);
+    // A stream that never got there checked nothing of those states.
+    EXPECT_GT(reach.picksServed, 0) << "seed " << seed << " served no pick with hits";
+    EXPECT_GT(reach.flightFrames, 0) << "seed " << seed << " drew no frame of a flight";
+    EXPECT_GT(reach.dragTicks, 0) << "seed " << seed << " dragged no selection";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FuzzTest,

@@ -152,7 +152,9 @@ TEST_F(InputTest, PassiveMotionWithoutSteeringOnlyMovesTheCursor) {
     EXPECT_EQ(cursor->y, 500);
     EXPECT_EQ(cursor->radius, 75.0f);
     EXPECT_EQ(cursor->alpha, 0.1f);
-    EXPECT_EQ(cursor->red + cursor->green + cursor->blue, 0.0f);
+    EXPECT_EQ(cursor->red, 0.0f);
+    EXPECT_EQ(cursor->green, 0.0f);
+    EXPECT_EQ(cursor->blue, 0.0f);
 }
 
 // ---- pick collection ----
@@ -454,7 +456,9 @@ TEST_F(InputTest, BandMotionDrawsTheRectangleAndTheReleaseRemovesIt) {
     EXPECT_EQ(rect->x2, 300);
     EXPECT_EQ(rect->y2, 350);
     EXPECT_EQ(rect->alpha, 0.2f);
-    EXPECT_EQ(rect->red + rect->green + rect->blue, 0.0f);
+    EXPECT_EQ(rect->red, 0.0f);
+    EXPECT_EQ(rect->green, 0.0f);
+    EXPECT_EQ(rect->blue, 0.0f);
     const OverlayCursor* cursor = findCursor(*world, "cursor");
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->x, 300);

@@ -3,7 +3,7 @@
 // leak checker sees every record that a refusal or a removal fails to free.
 #include "menus/RadialMenu.h"
 #include "overlay/Overlay.h"
-#include "tests/ToolkitFake.h"
+#include "tests/ModelTest.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +14,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:World::World
 
 namespace {
 
-class Ownership : public ::testing::Test {
-protected:
-    ToolkitFake fake;
-    void SetUp() override { theToolkitFake = &fake; }
-    void TearDown() override { theToolkitFake = nullptr; }
-};
+using Ownership = ModelTest;
 
 RadialMenu* menuWithItems(const char* title, int items) {
     auto* menu = new RadialMenu(title, 100, 100, new MenuItem("centre"));

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr unsigned lastSlot = 9;
 // Speeds at or below this would stretch a flight over absurdly many frames.
 constexpr float minimumSpeed = 0.0001f;
 // A fly-to ends this many object sizes above and beyond the object, looking
@@ -48,7 +47,7 @@ void startFlight(World& world, const FlightPose& difference, const FlightPose& t
 }  // namespace
 
 void World::storeBookmark(unsigned slot) {
-    if (slot > lastSlot || slot >= bookmarks.size())
+    if (slot >= bookmarkCount || slot >= bookmarks.size())
         return;
     Bookmark* bookmark = bookmarks[slot];
     bookmark->x = camera->x;
@@ -60,7 +59,8 @@ void World::storeBookmark(unsigned slot) {
 }
 
 void World::recallBookmark(unsigned slot, float speed) {
-    if (speed < 0.0f || slot > lastSlot || slot >= bookmarks.size() || !(speed > minimumSpeed))
+    if (speed < 0.0f || slot >= bookmarkCount || slot >= bookmarks.size() ||
+        !(speed > minimumSpeed))
         return;
     const Bookmark* bookmark = bookmarks[slot];
     if (!bookmark->isSet)

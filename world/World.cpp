@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int startObjectCount = 1000;
-constexpr int bookmarkCount = 10;
 constexpr float startObjectColour = 0.99f;
 }  // namespace
 
@@ -48,7 +47,7 @@ World::World(Camera* camera) {
 
     for (unsigned i = 0; i < messageLineCount; ++i)
         messageLines.push_back(std::string());
-    for (int i = 0; i < bookmarkCount; ++i)
+    for (unsigned i = 0; i < bookmarkCount; ++i)
         bookmarks.push_back(new Bookmark());
 }
 

@@ -8,9 +8,8 @@
 //   world/ObjectPass.cpp   the markers and objects of a frame and a pick
 //   world/Picking.cpp      selection-buffer picking
 //   world/Flights.cpp      bookmarks and camera flights
-//   overlay/Overlay.cpp    message lines, cursors, rectangles
-//   menus/RadialMenu.cpp   menu registry
-//   menus/OverlayPass.cpp  the 2D pass over the scene
+//   world/Layer.cpp        message lines, cursors, rectangles, menu registry,
+//                          and the 2D pass over the scene
 #pragma once
 
 #include "camera/Camera.h"
@@ -34,7 +33,8 @@ struct BoundingSphere;
 using MessageLines = std::deque<std::string>;
 constexpr unsigned messageLineCount = 10;
 
-// One stored camera pose, per slot 0..9.
+// One stored camera pose per slot, 0 to bookmarkCount - 1: a digit key each.
+constexpr unsigned bookmarkCount = 10;
 class Bookmark {
 public:
     float x = 0.0f, y = 0.0f, z = 0.0f;  // camera position
@@ -141,7 +141,7 @@ public:
     void setSelectionRect(int x1, int y1, int x2, int y2, float red, float green, float blue,
                           float alpha, std::string name);
     bool removeSelectionRect(std::string name);
-    void renderOverlays();  // the whole 2D pass (menus/OverlayPass.cpp)
+    void renderOverlays();  // the whole 2D pass
     void drawMessageLines();
     void drawRectsAndCursors();
 
