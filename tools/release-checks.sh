@@ -143,14 +143,17 @@ runAutopkgtest() {
 }
 
 # --- reprotest's default variations, on the machine itself (it builds as
-# the source's build dependencies are installed here)
+# the source's build dependencies are installed here). The number of
+# processors still varies, from the build's own six parallel jobs up: on a
+# single one (reprotest's floor unless told), six tests at once would starve
+# the program that the desktop matrix measures at a core's share.
 runReprotest() {
     need reprotest disorderfs faketime
     (cd "$repository" && . tools/packages.sh && installBuildDependencies)
     rm -rf "$out/reprotest" && mkdir -p "$out/reprotest"
     (cd "$out/reprotest" && dpkg-source -x "$dsc" tree >/dev/null &&
-        DEB_BUILD_OPTIONS=parallel=6 reprotest --store-dir "$out/reprotest/store" tree \
-            -- null) >"$out/reprotest.log" 2>&1
+        DEB_BUILD_OPTIONS=parallel=6 reprotest --min-cpus=6 --store-dir "$out/reprotest/store" \
+            tree -- null) >"$out/reprotest.log" 2>&1
     local status=$?
     tail -n 5 "$out/reprotest.log"
     report "$status" "reprotest with its default variations: no difference (log: $out/reprotest.log)"
