@@ -73,22 +73,30 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
     return d;
 }
 
-// How many pixels may differ by more than 1/255, by the processor's floating
-// point: a row per kind, the one that is here applies. Wherever the two ways
-// place an edge a rounding apart, a pixel centre that lies within it changes
-// sides; with single-precision registers no listed scene has one, though a
-// pose a hundredth of a unit off some of them shows one or two. The x87 unit
-// of 32-bit x86 (ours and the driver's code alike) rounds the view and the
-// reference's own transforms otherwise, which moves the listed poses the
-// same way.
+// How many pixels may differ by more than 1/255, by processor: a row per
+// kind, the one that is here applies. Wherever the two ways place an edge a
+// rounding apart, a pixel centre that lies within it changes sides. On
+// x86-64 no listed scene has one, though a pose a hundredth of a unit off
+// some of them shows one or two; elsewhere the driver's own arithmetic
+// rounds the view and the reference's transforms otherwise (the x87 unit's
+// wider registers on i386; fused multiply-adds, which the driver's build and
+// its code generator use where the processor has them), which moves the
+// listed poses the same way. A pass whose vertices drift shows more.
 struct Hair {
     const char* processor;
     bool here;
     std::size_t pixelsPastOne;
 };
+#if defined(__x86_64__)
+constexpr bool onX86_64 = true;
+#else
+constexpr bool onX86_64 = false;
+#endif
 const Hair hairs[] = {
-    {"single precision in its registers (x86-64, arm64, s390x, ...)", FLT_EVAL_METHOD == 0, 0},
+    {"x86-64", onX86_64, 0},
     {"x87, wider in its registers (i386)", FLT_EVAL_METHOD != 0, 2},
+    {"fused multiply-adds (arm64, ppc64el, s390x, riscv64, ...)", !onX86_64 && FLT_EVAL_METHOD == 0,
+     2},
 };
 const Hair& hairHere() {
     return *std::find_if(std::begin(hairs), std::end(hairs), [](const Hair& h) { return h.here; });
