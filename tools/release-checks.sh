@@ -130,16 +130,24 @@ compareTextures() {
 # --- autopkgtest's own runner, as root, in a clean amd64 chroot
 runAutopkgtest() {
     need autopkgtest mmdebstrap
-    local arch changes tarball=$out/autopkgtest-$suite.tar
+    local arch debs root=$out/autopkgtest-root mount status
     arch=$(dpkg --print-architecture)
-    changes=$(ls "$out"/build-"$arch"/packages/*.changes 2>/dev/null | head -n 1)
-    [ -n "$changes" ] || build "$arch"
-    changes=$(ls "$out"/build-"$arch"/packages/*.changes 2>/dev/null | head -n 1)
-    mmdebstrap --variant=apt "$suite" "$tarball" "$sources" >"$out/autopkgtest-mmdebstrap.log" 2>&1
-    autopkgtest --output-dir "$out/autopkgtest" "$changes" -- unshare -t "$tarball" \
+    ls "$out"/build-"$arch"/packages/*.deb >/dev/null 2>&1 || build "$arch"
+    debs=$(ls "$out"/build-"$arch"/packages/*.deb | grep -v -- -dbgsym_)
+    # A plain chroot: the unshare runner would need subordinate ids for root
+    # in /etc/subuid, which is the machine's own.
+    rm -rf "$root"
+    mmdebstrap --variant=apt "$suite" "$root" "$sources" >"$out/autopkgtest-mmdebstrap.log" 2>&1
+    for mount in proc sys dev dev/pts; do mount --bind "/$mount" "$root/$mount"; done
+    # The tests come from the source package, what they test from the build.
+    rm -rf "$out/autopkgtest"
+    autopkgtest -U --output-dir "$out/autopkgtest" "$dsc" $debs -- chroot "$root" \
         >"$out/autopkgtest.log" 2>&1
-    report $? "autopkgtest $(basename "$changes") -- unshare, as root (log: $out/autopkgtest.log)"
-    rm -f "$tarball"
+    status=$?
+    for mount in dev/pts dev sys proc; do umount "$root/$mount"; done
+    grep -E '^launcher +(PASS|FAIL|SKIP)' "$out/autopkgtest.log"
+    report "$status" "autopkgtest -- chroot on the $arch packages, as root (log: $out/autopkgtest.log)"
+    rm -rf "$root"
 }
 
 # --- reprotest's default variations, on the machine itself (it builds as
