@@ -81,8 +81,8 @@ build() {
             mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
         update-binfmts --enable >/dev/null 2>&1
     fi
-    if ! arch-test -n "$arch" >/dev/null 2>&1; then
-        report 1 "$arch: this machine cannot run $arch programs ($(arch-test -n "$arch" 2>&1 | tail -n 1))"
+    if ! arch-test "$arch" >/dev/null 2>&1; then
+        report 1 "$arch: this machine cannot run $arch programs ($(arch-test "$arch" 2>&1 | tail -n 1))"
         return
     fi
     local result=$out/build-$arch
@@ -179,35 +179,41 @@ runPiuparts() {
     rm -f "$tarball"
 }
 
-step=$1
-shift
-case $step in
-source) sourcePackage ;;
-build)
-    [ -f "$dsc" ] || sourcePackage
-    for arch in "$@"; do build "$arch"; done
-    compareTextures
-    ;;
-autopkgtest)
-    [ -f "$dsc" ] || sourcePackage
-    runAutopkgtest
-    ;;
-reprotest)
-    [ -f "$dsc" ] || sourcePackage
-    runReprotest
-    ;;
-piuparts) runPiuparts ;;
-all)
-    sourcePackage
-    for arch in amd64 i386 arm64 s390x; do build "$arch"; done
-    compareTextures
-    runAutopkgtest
-    runPiuparts
-    runReprotest
-    ;;
-*)
-    echo "release-checks.sh: unknown step $step" >&2
-    exit 2
-    ;;
-esac
-[ "$failures" -eq 0 ]
+# All of it in one function, read whole before it runs: a script edited
+# while a long step runs would otherwise go on from the old place in the new
+# text.
+main() {
+    step=$1
+    shift
+    case $step in
+    source) sourcePackage ;;
+    build)
+        [ -f "$dsc" ] || sourcePackage
+        for arch in "$@"; do build "$arch"; done
+        compareTextures
+        ;;
+    autopkgtest)
+        [ -f "$dsc" ] || sourcePackage
+        runAutopkgtest
+        ;;
+    reprotest)
+        [ -f "$dsc" ] || sourcePackage
+        runReprotest
+        ;;
+    piuparts) runPiuparts ;;
+    all)
+        sourcePackage
+        for arch in amd64 i386 arm64 s390x; do build "$arch"; done
+        compareTextures
+        runAutopkgtest
+        runPiuparts
+        runReprotest
+        ;;
+    *)
+        echo "release-checks.sh: unknown step $step" >&2
+        exit 2
+        ;;
+    esac
+    [ "$failures" -eq 0 ]
+}
+main "$@"; exit
