@@ -29,7 +29,8 @@ namespace {
 // a sum would round twice, or not at all until it is stored. Set to round
 // every result to a double's 53 bits, it gives what other processors give.
 // The range of the exponent stays wider, which never shows here: no value
-// comes near overflow, and exp() below stops short of the subnormals.
+// comes near overflow, and exponential() below stops short of the
+// subnormals.
 class DoubleRounding {
 public:
 #if defined(__i386__) && !defined(__SSE2_MATH__)
