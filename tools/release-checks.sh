@@ -86,10 +86,20 @@ build() {
         return
     fi
     local result=$out/build-$arch
+    # The suite's time limits are set for a processor's own speed. Under
+    # emulation, many times slower, the programs that take longest (the sky
+    # faces, the batch comparison) run out of time, so they run once more
+    # after the build without a limit, with their own verdicts.
+    local untimed=() untimedFiles="" include=passwd,ca-certificates
+    if [ "$arch" != "$(dpkg --print-architecture)" ] && [ "$arch" != i386 ]; then
+        untimed=(--customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY sh -c "cd /build/source/tree/obj-*/tests && { ./texgen_test && xvfb-run -a -s \"-screen 0 1024x768x24\" sh -c \"openbox & sleep 2; exec ./batch_test\"; } > /build/untimed.log 2>&1; echo \$? > /build/untimed-status"')
+        untimedFiles="/build/untimed.log /build/untimed-status"
+        include=$include,xauth # for xvfb-run
+    fi
     rm -rf "$result" && mkdir -p "$result"
     # The tests start an X server of their own when DISPLAY is unset.
     mkdir -p "$out/tmp"
-    TMPDIR=$out/tmp $personality mmdebstrap --variant=buildd --architectures="$arch" --include=passwd,ca-certificates \
+    TMPDIR=$out/tmp $personality mmdebstrap --variant=buildd --architectures="$arch" --include="$include" \
         --customize-hook='mkdir -p "$1/build"' \
         --customize-hook="copy-in $out/source /build" \
         --customize-hook='chroot "$1" useradd -m builder' \
@@ -97,14 +107,20 @@ build() {
         --customize-hook='chroot "$1" sh -c "cd /build/source/tree && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q ."' \
         --customize-hook='chroot "$1" chown -R builder /build' \
         --customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY DEB_BUILD_OPTIONS=parallel=6 sh -c "cd /build/source/tree && dpkg-buildpackage -us -uc -b" > "$1/build/build.log" 2>&1; echo $? > "$1/build/status"' \
+        "${untimed[@]}" \
         --customize-hook='rm -rf "$1/build/source/tree"' \
-        --customize-hook="copy-out /build/build.log /build/status $result" \
+        --customize-hook="copy-out /build/build.log /build/status $untimedFiles $result" \
         --customize-hook="sync-out /build/source $result/packages" \
         "$suite" /dev/null "$sources" >"$result/mmdebstrap.log" 2>&1
     local status
     status=$(cat "$result/status" 2>/dev/null || echo 1)
     grep -E '^[0-9]+% tests passed|tests failed out of' "$result/build.log" | tail -n 1
     report "$status" "$arch: dpkg-buildpackage with its tests in a clean chroot (log: $result/build.log)"
+    if [ -n "$untimedFiles" ]; then
+        grep -E '^[^ ]*: [0-9]+ pixels|PASSED|FAILED' "$result/untimed.log" | grep -v '^\[  PASSED' | tail -n 4
+        report "$(cat "$result/untimed-status" 2>/dev/null || echo 1)" \
+            "$arch: the texture digests and the batch comparison, without time limits (log: $result/untimed.log)"
+    fi
     local data
     data=$(ls "$result"/packages/varnholt-world-data_*_all.deb 2>/dev/null | head -n 1)
     if [ -n "$data" ]; then
