@@ -117,7 +117,7 @@ build() {
     grep -E '^[0-9]+% tests passed|tests failed out of' "$result/build.log" | tail -n 1
     report "$status" "$arch: dpkg-buildpackage with its tests in a clean chroot (log: $result/build.log)"
     if [ -n "$untimedFiles" ]; then
-        grep -E 'pixels \(|^\[  FAILED' "$result/untimed.log" | grep -v ': 0 pixels' | sed 's/^/  /' 
+        grep -E 'pixels \(|^\[  FAILED' "$result/untimed.log" | grep -v ': 0 pixels' | sed 's/^/  /'
         report "$(cat "$result/untimed-status" 2>/dev/null || echo 1)" \
             "$arch: the texture digests and the batch comparison, without time limits (log: $result/untimed.log)"
     fi
