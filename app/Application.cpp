@@ -1,5 +1,8 @@
 // Application: start-up, the GL baseline, the toolkit callbacks, the timer
 // and the frame.
+// glBlendFuncSeparate is OpenGL 1.4, which Mesa's library exports; its prototype
+// sits behind this switch in the headers.
+#define GL_GLEXT_PROTOTYPES
 #include "app/Application.h"
 
 #include "app/SunDirection.h"
@@ -32,12 +35,7 @@ void reshapeCallback(int width, int height) {
     theApplication->reshape(width, height);
 }
 void windowStatusCallback(int status) { theApplication->onWindowStatus(status); }
-// The desktop's word on the window is read once a tick: the timer runs
-// whether frames are drawn or not, so a window seen again resumes within one.
-void timerCallback(int) {
-    theApplication->onDesktopSight(toolkitOutOfSight());
-    theApplication->onTimer();
-}
+void timerCallback(int) { theApplication->onTimer(); }
 void mouseCallback(int button, int state, int x, int y) {
     theInputController->onMouseButton(button, state, x, y);
 }
@@ -51,6 +49,10 @@ void specialUpCallback(int key, int x, int y) { theInputController->onSpecialKey
 void focusLostCallback() {
     if (theInputController)
         theInputController->onFocusLost();
+}
+void keyReleasedCallback(int keyCode) {
+    if (theInputController)
+        theInputController->releaseKeyCode(keyCode);
 }
 
 }  // namespace
@@ -80,21 +82,17 @@ void LightRig::apply() {
 
 void Application::run() {
     aspect = static_cast<double>(screenWidth) / screenHeight;
-    nearPlane = scenePerspective.nearPlane;
-    farPlane = scenePerspective.farPlane;
-    fieldOfView = scenePerspective.fieldOfView;
-    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
-    // Asked at once, while the window manager takes the new window over:
-    // asked once the world is built, fluxbox has framed the screen-sized
-    // window and keeps the frame's title bar (now and then it does even so;
-    // the watch below has it lay the window out again).
+    // Asked before the window exists, so that it is named full screen before
+    // its first map and every window manager takes it over full screen at
+    // once; asked later, some keep the frame or the place they made for a
+    // window of the screen's size.
     toolkitFullScreen();
+    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     // The name the desktop entry gives as its StartupWMClass.
     toolkitSetWindowClass("varnholt-world", "varnholt-world");
-    toolkitWatchSight();
+    toolkitWatchWindow();
     startUp();
     world->loadTextures();
-    timerInterval = 16;
     glutTimerFunc(timerInterval, timerCallback, 0);
     lastFpsClock = toolkitClockMs();
     glutMainLoop();
@@ -104,7 +102,6 @@ void Application::startUp() {
     initGl();
     createWorld();
     lights->apply();
-    decorationAngle = 0.0f;
     theInputController = input;
 }
 
@@ -112,7 +109,10 @@ void Application::startUp() {
 void Application::initGl() {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Blending leaves the frame's alpha at the clear colour's 1: on a visual
+    // with alpha a compositor would show what lies behind the window through
+    // every translucent marker, disc and menu.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
@@ -140,6 +140,7 @@ void Application::initGl() {
     glutSpecialUpFunc(specialUpCallback);
     glutWindowStatusFunc(windowStatusCallback);
     toolkitFocusLostFunc(focusLostCallback);
+    toolkitKeyReleaseFunc(keyReleasedCallback);
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     maxDrawWidth = maxViewport[0];
@@ -158,7 +159,7 @@ void Application::initGl() {
 void Application::createWorld() {
     camera = new Camera(cameraStartPose);
     camera->fieldOfView = static_cast<float>(fieldOfView);
-    camera->steerRate = Camera::steeringRate;
+    camera->steerRate = Camera::programSteerRate;
     world = new World(camera);
     lights = new LightRig();
     viewContext = new ViewContext{world, camera};
@@ -204,31 +205,31 @@ bool Application::windowFitsNow() {
     return false;
 }
 
-bool Application::drawsFrames() const { return windowSeen && !windowOversized; }
+bool Application::drawsFrames() const { return windowVisible && !windowOversized; }
 
 void Application::onWindowStatus(int status) {
     windowShown = status != GLUT_HIDDEN && status != GLUT_FULLY_COVERED;
-    followSight();
+    followVisibility();
 }
 
-// Some window managers hide a window without a word GLUT passes on: mutter
+// Some window managers hide a window without telling GLUT: mutter
 // keeps a minimised window mapped, i3 unmaps the frames of a desktop that is
 // not shown.
-void Application::onDesktopSight(bool outOfSight) {
-    windowOutOfSight = outOfSight;
-    followSight();
+void Application::onDesktopVisibility(bool visible) {
+    windowHiddenByDesktop = !visible;
+    followVisibility();
 }
 
 // Frames run back to back only while someone can see them: a window nobody
 // can see gives up the idle loop, so the process sleeps between ticks, and
 // the frame-rate figure leaves out the time it was away.
-void Application::followSight() {
-    bool seen = windowShown && !windowOutOfSight;
-    if (seen == windowSeen)
+void Application::followVisibility() {
+    bool visible = windowShown && !windowHiddenByDesktop;
+    if (visible == windowVisible)
         return;
-    windowSeen = seen;
+    windowVisible = visible;
     std::int64_t now = toolkitClockMs();
-    if (!seen) {
+    if (!visible) {
         hiddenSinceMs = now;
         glutIdleFunc(nullptr);
         return;
@@ -241,6 +242,11 @@ void Application::followSight() {
 void Application::onTimer() {
     // Re-arm first, so the period runs from tick start to tick start.
     glutTimerFunc(timerInterval, timerCallback, 0);
+    // What the window manager does with the window is read and answered once
+    // a tick: the timer runs whether frames are drawn or not, so a window
+    // visible again resumes within one.
+    toolkitTendWindow();
+    onDesktopVisibility(toolkitWindowVisible());
     input->tick();
     decorationAngle = decorationAngle + 1.5f;
     if (decorationAngle >= 360.0f)

@@ -5,6 +5,7 @@
 
 #include "camera/Camera.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,10 +53,10 @@ public:
     float framesPerSecond = 0.0f;   // average over the last 50 frames
     std::int64_t lastFpsClock = 0;  // milliseconds
     // visibility: frames are drawn only while someone can see them
-    bool windowShown = true;         // the toolkit's word: false while hidden or fully covered
-    bool windowOutOfSight = false;   // the desktop's: minimised or on a desktop not shown
-    bool windowSeen = true;          // shown and not out of sight: frames are drawn
-    std::int64_t hiddenSinceMs = 0;  // milliseconds, when it was last hidden
+    bool windowShown = true;  // the toolkit's status: false while hidden or fully covered
+    bool windowHiddenByDesktop = false;  // minimised, or on a desktop not shown
+    bool windowVisible = true;           // shown and not hidden by the desktop: frames are drawn
+    std::int64_t hiddenSinceMs = 0;      // milliseconds, when it was last hidden
     // largest window the GL can draw (GL_MAX_VIEWPORT_DIMS); read by initGl
     int maxDrawWidth = 0;  // pixels, 0 until read
     int maxDrawHeight = 0;
@@ -68,11 +69,11 @@ public:
     void initGl();       // GL state and callback registrations
     void createWorld();  // camera, world, lights, input; needs a GL context
     void reshape(int width, int height);
-    void onWindowStatus(int status);       // GLUT_HIDDEN, GLUT_FULLY_COVERED, ... _RETAINED
-    void onDesktopSight(bool outOfSight);  // the window manager's word, read each tick
-    void followSight();                    // gives up or resumes the idle loop
-    bool drawsFrames() const;              // seen, and no larger than the GL can draw
-    bool windowFitsNow();                  // asks the X server; false after asking back
+    void onWindowStatus(int status);         // GLUT_HIDDEN, GLUT_FULLY_COVERED, ... _RETAINED
+    void onDesktopVisibility(bool visible);  // what the window manager does, read each tick
+    void followVisibility();                 // gives up or resumes the idle loop
+    bool drawsFrames() const;                // visible, and no larger than the GL can draw
+    bool windowFitsNow();                    // asks the X server; false after asking back
     void onTimer();
     void display();       // composeFrame, then swap
     void composeFrame();  // the whole frame into the back buffer
@@ -85,6 +86,11 @@ extern Application* theApplication;
 // Window text in 18-point Helvetica at (x, y), pixels from the bottom-left,
 // in the current colour.
 void drawHudText(float x, float y, std::string text);
+void drawHudText(float x, float y, const char* text);  // the same, allocating nothing
 
 // A float as a default-formatted stream writes it: six significant digits.
 std::string formatNumber(float value);
+// The same text after `prefix`, into `line`, allocating nothing; cut short
+// where `line` ends. Returns `line`.
+constexpr std::size_t hudLineLength = 64;
+const char* formatHudLine(char (&line)[hudLineLength], const char* prefix, float value);

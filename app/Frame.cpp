@@ -9,6 +9,7 @@
 #include <GL/freeglut.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr std::uint32_t framesPerMeasurement = 50;
@@ -36,9 +37,11 @@ void Application::composeFrame() {
     // clang-format on
 
     glColor3f(0.0f, 0.0f, 0.0f);
+    // Written into the stack, so a steady frame allocates nothing.
+    char line[hudLineLength];
     drawHudText(20.0f, 20.0f,
-                "Object Count: " + formatNumber(static_cast<float>(world->objects.size())));
-    drawHudText(20.0f, 50.0f, "FPS: " + formatNumber(framesPerSecond));
+                formatHudLine(line, "Object Count: ", static_cast<float>(world->objects.size())));
+    drawHudText(20.0f, 50.0f, formatHudLine(line, "FPS: ", framesPerSecond));
     world->renderOverlays();
     updateFps();
 }
@@ -80,24 +83,39 @@ void Application::updateFps() {
     lastFpsClock = toolkitClockMs();
 }
 
-void drawHudText(float x, float y, std::string text) {
+namespace {
+void drawHudCharacters(float x, float y, const char* text, std::size_t length) {
     glDisable(GL_DEPTH_TEST);
     // Lighting goes off in begin2D(), before the raster position, so the text
     // takes the current colour unlit.
     // clang-format off
     begin2D();
         glRasterPos2f(x, y);
-        for (char c : text)
-            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(c));
+        for (std::size_t k = 0; k < length; ++k)
+            glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(text[k]));
     end2D();
     // clang-format on
     glEnable(GL_DEPTH_TEST);
 }
+}  // namespace
 
+void drawHudText(float x, float y, std::string text) {
+    drawHudCharacters(x, y, text.data(), text.size());
+}
+
+void drawHudText(float x, float y, const char* text) {
+    drawHudCharacters(x, y, text, std::strlen(text));
+}
+
+// "%g" is exactly what a default-formatted stream writes for a float:
+// general notation, six significant digits, trailing zeros dropped.
 std::string formatNumber(float value) {
-    // "%g" is exactly what a default-formatted stream writes for a float:
-    // general notation, six significant digits, trailing zeros dropped.
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
     return text;
+}
+
+const char* formatHudLine(char (&line)[hudLineLength], const char* prefix, float value) {
+    std::snprintf(line, sizeof line, "%s%g", prefix, static_cast<double>(value));
+    return line;
 }

@@ -1,7 +1,7 @@
 // Varnholt World: an interactive 3D test world for one user at a desktop.
 // The entry point: a safe process environment, the toolkit, the application.
 #include "app/Application.h"
-#include "platform/LastWord.h"
+#include "platform/FatalSignals.h"
 #include "platform/Output.h"
 #include "platform/Toolkit.h"
 
@@ -40,7 +40,7 @@ void openStandardDescriptors() {
 
 int main(int argc, char** argv) {
     // Before anything that could fail: the driver too can die at start-up.
-    installLastWord();
+    installFatalSignalReport();
     openStandardDescriptors();
     // A reader that has gone (`| head -1`, a closed log viewer) must not end
     // the session: the failed write sets the stream's error state instead,

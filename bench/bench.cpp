@@ -7,7 +7,7 @@
 // --first-frame-per-object draws the first frame the per-object way, to
 // compare the first frame of two runs.
 // --only SECTION runs the start-up and that one section: frames, floor,
-// picks, corner, drags, delete, window or allocations.
+// picks, corner, drags, delete, window, index or allocations.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
@@ -48,7 +48,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::size_t objectCounts[] = {1000, 10000, 50000, 100000};
+const std::size_t objectCounts[] = {1000, 10000, 100000, 1000000};
+// Past this many objects the per-object reference is not measured: one of
+// its frames of a million objects would take a quarter of a minute.
+constexpr std::size_t referenceLimit = 100000;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -76,8 +79,16 @@ bool csv = false;
 bool firstFramePerObject = false;
 const char* onlySection = nullptr;  // null: every section
 
+// A negative figure: not measured, left blank.
 void printComparison(const char* what, std::size_t objects, double perObject, double fast) {
     const double ratio = fast > 0.0 ? perObject / fast : 0.0;
+    if (perObject < 0.0) {
+        if (csv)
+            std::printf("%s,%zu,,%.3f,\n", what, objects, fast);
+        else
+            std::printf("| %-20s | %7zu | %9s | %8.2f | %7s |\n", what, objects, "", fast, "");
+        return;
+    }
     if (csv)
         std::printf("%s,%zu,%.3f,%.3f,%.2f\n", what, objects, perObject, fast, ratio);
     else
@@ -95,12 +106,25 @@ void printTableHead(const char* title) {
 // ---- the world under test ----
 
 // Grows or shrinks the world to `count` squares on the same kind of grid.
+// Past the reference's limit the squares are copies of one, sharing its
+// marker list, rather than a million lists compiled one by one; they draw
+// and pick through the program's own path all the same.
 void setObjectCount(World* world, Camera* camera, std::size_t count) {
     GLuint texture = world->objects.empty() ? 0 : world->objects.front()->texture;
+    static SceneObject* pattern = nullptr;
     while (world->objects.size() > count)
         world->objects.pop_back();
     for (std::size_t i = world->objects.size(); i < count; ++i) {
-        auto* o = new SceneObject(8.0f * (i % 100), 10.0f, 5.0f * (i / 10), camera, texture);
+        const float x = 8.0f * (i % 100), y = 10.0f, z = 5.0f * (i / 10);
+        SceneObject* o;
+        if (i < referenceLimit) {
+            o = new SceneObject(x, y, z, camera, texture);
+        } else {
+            if (!pattern)
+                pattern = new SceneObject(0.0f, y, 0.0f, camera, texture);
+            o = new SceneObject(*pattern);
+            o->x = x, o->z = z;
+        }
         o->baseRed = o->baseGreen = o->baseBlue = o->red = o->green = o->blue = 0.99f;
         world->addObject(o);
     }
@@ -190,12 +214,15 @@ double timeFrame(Application* app, bool tick) {
 
 // Frames drawn both ways in turn, in short runs so that each run starts from
 // its own way's driver state, after a warm-up frame of each run.
-Comparison compareFrames(Application* app, int frames, bool tick) {
+// Without the reference, only the batched way; its figures read -1.
+Comparison compareFrames(Application* app, int frames, bool tick, bool reference = true) {
     World* world = app->world;
-    std::vector<double> times[2], threadTimes[2];
+    std::vector<double> times[2] = {{-1.0}, {}}, threadTimes[2] = {{-1.0}, {}};
+    if (reference)
+        times[0].clear(), threadTimes[0].clear();
     const int run = std::min(frames, 5);
     for (int done = 0; done < frames; done += run) {
-        for (int way = 0; way < 2; ++way) {
+        for (int way = reference ? 0 : 1; way < 2; ++way) {
             world->objectPass.way = ways[way];
             for (int i = -1; i < run; ++i) {
                 double ms = timeFrame(app, tick);
@@ -250,11 +277,13 @@ double timePick(Application* app, bool rubberBand) {
     return timeRequestedPick(app);
 }
 
-Comparison comparePicks(Application* app, bool rubberBand, int repeats) {
+Comparison comparePicks(Application* app, bool rubberBand, int repeats, bool reference = true) {
     World* world = app->world;
-    std::vector<double> times[2];
+    std::vector<double> times[2] = {{-1.0}, {}};
+    if (reference)
+        times[0].clear();
     for (int i = -1; i < repeats; ++i) {
-        for (int way = 0; way < 2; ++way) {
+        for (int way = reference ? 0 : 1; way < 2; ++way) {
             world->objectPass.way = ways[way];
             double ms = timePick(app, rubberBand);
             if (i >= 0)  // the first pass of a size warms the driver's select path
@@ -308,10 +337,15 @@ void reportFrames(Application* app) {
     for (std::size_t count : objectCounts) {
         setObjectCount(app->world, app->camera, count);
         aimOverTheGrid(app->camera);
-        int frames = count >= 50000 ? 6 : (count >= 10000 ? 20 : 60);
-        Comparison c = compareFrames(app, frames, false);
+        const bool reference = count <= referenceLimit;
+        int frames =
+            count > referenceLimit ? 30 : (count >= 50000 ? 6 : (count >= 10000 ? 20 : 60));
+        Comparison c = compareFrames(app, frames, false, reference);
         printComparison("frame median", count, c.perObject.median, c.fast.median);
         printComparison("frame p90", count, c.perObject.p90, c.fast.p90);
+        // The calling thread's share: the pass and the GL calls, apart from
+        // the rasteriser threads, which a loaded machine delays the most.
+        printComparison("frame calls", count, c.perObjectThread.median, c.fastThread.median);
     }
 }
 
@@ -323,7 +357,7 @@ void reportFloor(Application* app) {
     World* world = app->world;
     setObjectCount(world, app->camera, 1000);
     aimOverTheGrid(app->camera);
-    std::deque<SceneObject*> none;
+    std::deque<SceneObject*> kept;
     auto clearAndSwap = [] {
         auto start = Clock::now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -332,9 +366,10 @@ void reportFloor(Application* app) {
         return millisecondsSince(start);
     };
     auto emptyWorld = [&] {
-        world->objects.swap(none);
+        kept.assign(world->objects.begin(), world->objects.end());
+        world->objects.clear();
         double ms = timeFrame(app, false);
-        world->objects.swap(none);
+        world->objects.assign(kept.begin(), kept.end());
         return ms;
     };
     auto thousand = [&] { return timeFrame(app, false); };
@@ -398,10 +433,11 @@ void reportPicks(Application* app) {
     for (std::size_t count : objectCounts) {
         setObjectCount(app->world, app->camera, count);
         aimOverTheGrid(app->camera);
-        int repeats = count >= 50000 ? 3 : 7;
-        Comparison click = comparePicks(app, false, repeats);
+        const bool reference = count <= referenceLimit;
+        int repeats = count >= 50000 && reference ? 3 : 7;
+        Comparison click = comparePicks(app, false, repeats, reference);
         printComparison("click pick", count, click.perObject.median, click.fast.median);
-        Comparison band = comparePicks(app, true, repeats);
+        Comparison band = comparePicks(app, true, repeats, reference);
         printComparison("band pick", count, band.perObject.median, band.fast.median);
     }
 }
@@ -414,9 +450,12 @@ void reportSmallBand(Application* app) {
     for (std::size_t count : objectCounts) {
         setObjectCount(w, app->camera, count);
         aimOverTheGrid(app->camera);
-        std::vector<double> times[2];
+        const bool reference = count <= referenceLimit;
+        std::vector<double> times[2] = {{-1.0}, {}};
+        if (reference)
+            times[0].clear();
         for (int i = -1; i < 3; ++i) {
-            for (int way = 0; way < 2; ++way) {
+            for (int way = reference ? 0 : 1; way < 2; ++way) {
                 w->objectPass.way = ways[way];
                 double ms = timeBandPick(app, 0, toolkitWindowHeight() - 100, 100,
                                          toolkitWindowHeight() - 1);
@@ -488,6 +527,61 @@ void reportBandAndDelete(Application* app) {
     }
 }
 
+// The index's own cost per change, in microseconds: squares added on the
+// grid's next rows, moved a cell's width and back, grown and shrunk, and
+// deleted newest first, in a world of each size.
+void reportIndex(Application* app) {
+    if (!csv)
+        std::printf("\n## Object index (µs per change)\n\n| objects | add | move | grow | "
+                    "delete |\n|---|---|---|---|---|\n");
+    World* world = app->world;
+    const std::size_t changes = 1000;
+    for (std::size_t count : objectCounts) {
+        setObjectCount(world, app->camera, count);
+        const SceneObject& pattern = *world->objects.front();
+        std::vector<SceneObject*> added;
+        added.reserve(changes);
+        for (std::size_t i = 0; i < changes; ++i) {
+            added.push_back(new SceneObject(pattern));
+            added.back()->x = 8.0f * (i % 100);
+            added.back()->z = 5.0f * ((count + i) / 10);
+        }
+        auto start = Clock::now();
+        for (SceneObject* o : added)
+            world->addObject(o);
+        const double addUs = millisecondsSince(start) * 1000.0 / changes;
+        start = Clock::now();
+        for (int round = 0; round < 5; ++round)
+            for (SceneObject* o : added) {
+                o->x = o->x + 32.0f;
+                o->x = o->x - 32.0f;
+            }
+        const double moveUs = millisecondsSince(start) * 1000.0 / (10.0 * changes);
+        start = Clock::now();
+        for (int round = 0; round < 5; ++round)
+            for (SceneObject* o : added) {
+                o->size = 3.5f;
+                o->size = 3.0f;
+            }
+        const double growUs = millisecondsSince(start) * 1000.0 / (10.0 * changes);
+        start = Clock::now();
+        for (auto o = added.rbegin(); o != added.rend(); ++o)
+            world->removeObject(*o);
+        const double deleteUs = millisecondsSince(start) * 1000.0 / changes;
+        for (SceneObject* o : added)
+            delete o;  // copies: they share the pattern's marker list
+        if (csv) {
+            std::printf("index add us,%zu,,%.3f,\n", count, addUs);
+            std::printf("index move us,%zu,,%.3f,\n", count, moveUs);
+            std::printf("index grow us,%zu,,%.3f,\n", count, growUs);
+            std::printf("index delete us,%zu,,%.3f,\n", count, deleteUs);
+        } else {
+            std::printf("| %zu | %.3f | %.3f | %.3f | %.3f |\n", count, addUs, moveUs, growUs,
+                        deleteUs);
+        }
+    }
+}
+
 void reportAllocations(Application* app) {
     World* world = app->world;
     setObjectCount(world, app->camera, 1000);
@@ -512,26 +606,67 @@ void reportAllocations(Application* app) {
 const struct Section {
     const char* name;
     void (*report)(Application*);
-} sections[] = {{"frames", reportFrames},     {"floor", reportFloor},
-                {"picks", reportPicks},       {"corner", reportSmallBand},
-                {"drags", reportDrags},       {"delete", reportBandAndDelete},
-                {"window", reportWindowSize}, {"allocations", reportAllocations}};
+} sections[] = {
+    {"frames", reportFrames},     {"floor", reportFloor}, {"picks", reportPicks},
+    {"corner", reportSmallBand},  {"drags", reportDrags}, {"delete", reportBandAndDelete},
+    {"window", reportWindowSize}, {"index", reportIndex}, {"allocations", reportAllocations}};
 
 bool runs(const Section& section) {
     return !onlySection || std::strcmp(onlySection, section.name) == 0;
+}
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--only SECTION]\n"
+                      "\n"
+                      "Times the real frame path in a real window, the per-object reference\n"
+                      "against the batched pass, and prints the figures. Run it from the folder\n"
+                      "that holds the textures, under any X display.\n"
+                      "\n"
+                      "Options:\n"
+                      "  --csv                     one row per case: "
+                      "case,objects,per_object_ms,fast_ms,ratio\n"
+                      "  --first-frame-per-object  draw the first frame the per-object way, to\n"
+                      "                            compare the first frame of two runs\n"
+                      "  --only SECTION            the start-up and that one section:");
+    for (const Section& section : sections)
+        std::fprintf(out, " %s", section.name);
+    std::fprintf(out, "\n"
+                      "  --help                    print this and exit\n");
+}
+
+// The options into the settings above; -1 to go on and measure, else the
+// exit status. Anything not understood is refused before a window opens,
+// rather than half an hour of measuring with a setting quietly dropped.
+int parseArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printUsage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--csv") == 0) {
+            csv = true;
+        } else if (std::strcmp(argv[i], "--first-frame-per-object") == 0) {
+            firstFramePerObject = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            onlySection = argv[++i];
+        } else {
+            std::fprintf(stderr, "varnholt-bench: %s \"%s\"\n",
+                         std::strcmp(argv[i], "--only") == 0 ? "no section after"
+                                                             : "unknown option",
+                         argv[i]);
+            printUsage(stderr);
+            return 2;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows appear as they are measured
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--csv") == 0)
-            csv = true;
-        else if (std::strcmp(argv[i], "--first-frame-per-object") == 0)
-            firstFramePerObject = true;
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            onlySection = argv[++i];
+    if (int status = parseArguments(argc, argv); status >= 0)
+        return status;
     if (onlySection && std::none_of(std::begin(sections), std::end(sections), runs)) {
         std::fprintf(stderr, "varnholt-bench: no section \"%s\"; the sections are", onlySection);
         for (const Section& section : sections)

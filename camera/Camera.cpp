@@ -8,10 +8,6 @@
 
 #include <cmath>
 
-float degreesToRadians(float degrees) {
-    return static_cast<float>((degrees * halfTurnRadians) / 180.0);
-}
-
 namespace {
 float sinDegrees(float degrees) { return static_cast<float>(std::sin(degreesToRadians(degrees))); }
 float cosDegrees(float degrees) { return static_cast<float>(std::cos(degreesToRadians(degrees))); }
@@ -23,6 +19,16 @@ Camera::Camera(float x, float y, float z, float yaw, float pitch)
 }
 
 Camera::Camera(const CameraPose& pose) : Camera(pose.x, pose.y, pose.z, pose.yaw, pose.pitch) {}
+
+CameraPose Camera::pose() const { return {x, y, z, yaw, pitch}; }
+
+void Camera::setPose(const CameraPose& pose) {
+    x = pose.x;
+    y = pose.y;
+    z = pose.z;
+    yaw = pose.yaw;
+    pitch = pose.pitch;
+}
 
 void Camera::apply() {
     float targetY = sinDegrees(pitch) + y;

@@ -3,13 +3,23 @@
 
 // Radians in half a turn, as every angle of the system is converted: a in
 // degrees is (a * halfTurnRadians) / 180 in double precision. The camera,
-// the objects' screen projection, the marker turns and the menu rings all
-// use this one value.
+// the objects' screen projection and the menu rings use this one value.
 inline constexpr double halfTurnRadians = 3.1415926;
+// The value GL's own rotation turns by, to full precision: the per-object
+// marker is turned by glRotatef, so the batched marker, turned on our side,
+// uses this one to turn the same way.
+inline constexpr double glHalfTurnRadians = 3.14159265358979323846;
 
-// Degrees to radians, rounded to single precision. Every angle of the camera
-// and of the objects' screen projection goes through this one rule.
-float degreesToRadians(float degrees);
+// Degrees to radians, rounded to single precision. Every angle of the camera,
+// of the objects' screen projection and of the 2D discs goes through this
+// one rule.
+inline constexpr float degreesToRadians(float degrees) {
+    return static_cast<float>((degrees * halfTurnRadians) / 180.0);
+}
+// Degrees to radians as GL's own rotation takes them, in double precision.
+inline constexpr double glDegreesToRadians(double degrees) {
+    return degrees * glHalfTurnRadians / 180.0;
+}
 
 // The perspective the scene is drawn and picked through.
 struct ScenePerspective {
@@ -38,7 +48,7 @@ public:
     float pitch;  // degrees; positive looks up
     // projection
     float fieldOfView;  // vertical, degrees; 0 disables steering
-    float steerRate;    // gain of steerToward; 0.2 until the program sets steeringRate
+    float steerRate;    // gain of steerToward; 0.2 until the program sets programSteerRate
 
     // Position box that every move ends in.
     static constexpr float limitXZ = 5000.0f;
@@ -48,10 +58,13 @@ public:
     // steering, mouse-look and flights refuse a step beyond it.
     static constexpr float pitchLimit = 89.8f;
     // The gain the program steers with, set at start-up and on every tick.
-    static constexpr float steeringRate = 0.05f;
+    static constexpr float programSteerRate = 0.05f;
 
     Camera(float x, float y, float z, float yaw, float pitch);
     explicit Camera(const CameraPose& pose);
+
+    CameraPose pose() const;               // the eye position and the two angles
+    void setPose(const CameraPose& pose);  // written as given: no box, no wrap
 
     void apply();                       // multiplies the current matrix by the look-at
     float targetX();                    // look-at target x, one unit along the view

@@ -62,7 +62,9 @@ InputController::InputController(ViewContext* view)
       shrinkHeld(false),
       windowWidth(toolkitWindowWidth()),
       windowHeight(toolkitWindowHeight()),
-      heldKeyCodes{} {}
+      heldKeyCodes{},
+      buttonsHeld(0),
+      buttonsWithdrawn(0) {}
 
 void InputController::tick() {
     windowWidth = toolkitWindowWidth();
@@ -92,7 +94,7 @@ void InputController::updateFlight() {
 
 void InputController::updateLook() {
     Camera* camera = view->camera;
-    camera->steerRate = Camera::steeringRate;
+    camera->steerRate = Camera::programSteerRate;
     if (lookActive) {
         camera->turnYaw(static_cast<float>(lookDeltaX / lookPixelsPerDegree));
         camera->tiltBy(static_cast<float>(-lookDeltaY / lookPixelsPerDegree));

@@ -73,6 +73,11 @@ public:
     // made of it by then.
     enum HeldKey { heldUp, heldDown, heldLeft, heldRight, heldGrow, heldShrink, heldKeyCount };
     int heldKeyCodes[heldKeyCount];
+    // Mouse buttons by toolkit number, one bit each: those held now, and
+    // those whose gesture the loss of the focus undid while they were held,
+    // so that their release, which still comes here, does nothing more.
+    unsigned buttonsHeld;
+    unsigned buttonsWithdrawn;
 
     explicit InputController(ViewContext* view);
 
@@ -97,7 +102,8 @@ public:
     // from now on: every held key and button lets go.
     void onFocusLost();
     // A held key goes down or lets go; a physical key's release lets go of
-    // every held key it pressed.
+    // every held key it pressed (the toolkit reports each one by its code,
+    // also those it gives no key-up callback for).
     void holdKey(HeldKey key);
     void letGo(HeldKey key);
     void releaseKeyCode(int code);
@@ -108,6 +114,7 @@ private:
     void selectButton(int state, int x, int y);
     void lookButton(int state, int x, int y);
     void releaseButtons();  // input/Mouse.cpp
+    bool withdrawnRelease(int button, int state);
     // Members of `selection`, beside it, so collecting a pick stays linear in
     // its hits.
     std::unordered_set<SceneObject*> selected;

@@ -15,10 +15,13 @@
 // y            ground lighting on/off
 // m            steering mode on/off (with mouse-look enabled)
 // 0-9          fly to bookmark 0-9
-// ALT + 0-9    store the camera as bookmark 0-9
+// ALT + 0-9    store the camera as bookmark 0-9 (lock keys and a SHIFT the
+//              layout needs for the digit do not count)
 // arrows       fly forward, backward, left, right while held
-// Other character keys only stop a flight. A key held with CTRL is the key
-// itself: CTRL+8 recalls bookmark 8, CTRL+] grows, CTRL+Esc quits.
+// Other character keys only stop a flight. Under CTRL the digits, brackets,
+// Space, Delete and Esc are the key itself: CTRL+8 recalls bookmark 8,
+// CTRL+] grows, CTRL+Esc quits. A letter under CTRL is another key, as under
+// SHIFT, and does nothing.
 #include "input/InputController.h"
 
 #include "menus/RadialMenu.h"
@@ -56,6 +59,19 @@ unsigned char keyAsPressed(unsigned char key) {
         return key;
     int plain = toolkitKeyWithoutCtrl();
     return plain >= 0 && plain <= 255 ? static_cast<unsigned char>(plain) : 0;
+}
+
+// The modifiers that choose between storing and recalling a bookmark. A
+// SHIFT the layout needs to type the digit (AZERTY's digit row) is part of
+// typing it, not a modifier the user added; one the digit does without
+// (its key gives the digit with SHIFT and without) still counts. A key the
+// toolkit cannot name keeps every modifier.
+int bookmarkModifiers(unsigned char digit) {
+    int modifiers = toolkitModifiers();
+    if (modifiers > 0 && (modifiers & GLUT_ACTIVE_SHIFT) != 0 && toolkitKeyCode() != 0 &&
+        toolkitKeyWithoutShift() != digit)
+        modifiers &= ~GLUT_ACTIVE_SHIFT;
+    return modifiers;
 }
 
 struct KeyCommand {
@@ -121,7 +137,7 @@ void InputController::onKeyDown(unsigned char typed, int x, int y) {
     if (key >= '0' && key <= '9') {
         unsigned slot = static_cast<unsigned>(key - '0');
         std::string digit(1, static_cast<char>(key));
-        if (toolkitModifiers() == exactlyAlt) {
+        if (bookmarkModifiers(key) == exactlyAlt) {
             world->storeBookmark(slot);
             world->setMessage(bookmarkMessageLine, "Bookmarked Location: " + digit);
         } else {
@@ -133,7 +149,9 @@ void InputController::onKeyDown(unsigned char typed, int x, int y) {
 
 // The release is matched to the press by the physical key, since a
 // modifier pressed meanwhile changes the character: `]` held, then CTRL,
-// lets go as CTRL+], code 29.
+// lets go as CTRL+], code 29. The toolkit has reported the key code of this
+// release already (releaseKeyCode); the character still lets go of a key
+// whose code it did not give.
 void InputController::onKeyUp(unsigned char typed, int, int) {
     unsigned char key = keyAsPressed(typed);
     releaseKeyCode(toolkitKeyCode());

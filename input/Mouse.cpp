@@ -25,6 +25,8 @@ const char* const bandName = "select";
 // CTRL + left press grabs the selection, a plain left press and release pick,
 // the right button looks around.
 void InputController::onMouseButton(int button, int state, int x, int y) {
+    if (withdrawnRelease(button, state))
+        return;
     if (dragEnabled)
         dragButton(button, state, x, y);
     if (selectionEnabled && button == GLUT_LEFT_BUTTON && toolkitModifiers() != exactlyCtrl)
@@ -134,18 +136,50 @@ void InputController::onMouseMove(int x, int y) {
     view->world->setCursor(x, y, cursorRadius, 0.0f, 0.0f, 0.0f, cursorAlpha, cursorName);
 }
 
+namespace {
+// One bit per button the toolkit can number; the wheel's are among them.
+unsigned buttonBit(int button) {
+    return button >= 0 && button < 32 ? 1u << static_cast<unsigned>(button) : 0u;
+}
+}  // namespace
+
+// Keeps count of the held buttons. The X server sends a button's release to
+// the window that saw its press, focus or not, so the release of a button
+// held when the focus went still comes: its gesture was undone then, and it
+// must neither pick through a band nobody sees any more nor warp the pointer
+// a second time. A new press of the button starts afresh.
+bool InputController::withdrawnRelease(int button, int state) {
+    unsigned bit = buttonBit(button);
+    if (state == GLUT_DOWN) {
+        buttonsHeld |= bit;
+        buttonsWithdrawn &= ~bit;
+        return false;
+    }
+    if (state != GLUT_UP)
+        return false;
+    buttonsHeld &= ~bit;
+    if ((buttonsWithdrawn & bit) == 0)
+        return false;
+    buttonsWithdrawn &= ~bit;
+    return true;
+}
+
 // Lets go of the held buttons as their releases would, but a band is taken
-// back rather than picked: the user never released it over anything.
+// back rather than picked: the user never released it over anything. A band
+// that a release with CTRL left standing, with no button held, is kept, as
+// it would be had the focus stayed.
 void InputController::releaseButtons() {
     if (dragging) {
         for (SceneObject* object : selection)
             setTint(object, selectedTint);
         dragging = false;
     }
-    if (bandActive) {
+    if (bandActive && (buttonsHeld & buttonBit(GLUT_LEFT_BUTTON)) != 0) {
         bandActive = false;
         view->world->removeSelectionRect(bandName);
     }
     if (lookActive)
         lookButton(GLUT_UP, lookPressX, lookPressY);
+    buttonsWithdrawn |= buttonsHeld;
+    buttonsHeld = 0;
 }

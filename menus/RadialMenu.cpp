@@ -22,7 +22,7 @@ constexpr float fitLimit = 10000000.0f;    // start of the extent search
 constexpr float itemRed = 0.6f, itemGreen = 0.7f, itemBlue = 0.6f, itemAlpha = 0.5f;
 constexpr float discWedgeDegrees = 10.0f;  // 36 wedges
 // Half a wedge, in radians, as the wedge's far corner is built from it.
-constexpr float discHalfWedgeRadians = 0.08726646111111111f;
+constexpr float discHalfWedgeRadians = degreesToRadians(discWedgeDegrees / 2.0f);
 void* const labelFont = GLUT_BITMAP_TIMES_ROMAN_24;
 
 // Distance between the centres of items 0 and 1; their offsets are whole.

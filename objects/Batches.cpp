@@ -41,7 +41,7 @@ struct MarkerShape {
         std::size_t v = 0;
         for (float angle : SceneObject::markerTurns) {
             // A turn by minus the angle about y, as glRotatef builds it.
-            const double radians = -angle * halfTurnRadians / 180.0;
+            const double radians = glDegreesToRadians(-angle);
             const float c = static_cast<float>(std::cos(radians));
             const float s = static_cast<float>(std::sin(radians));
             for (const MarkerCorner& k : quarter.corners)

@@ -38,6 +38,8 @@ public:
     static Frustum fromCurrentMatrices();
 
     bool mayShow(const BoundingSphere& sphere) const;
+    // A box, scene units: false only when no sphere inside it may show.
+    bool mayBoxShow(const double low[3], const double high[3]) const;
     // The slack of the test for anything inside the sphere, worked out once
     // for many segments.
     double slackWithin(const BoundingSphere& sphere) const;
@@ -116,6 +118,36 @@ inline bool Frustum::mayShow(const BoundingSphere& s) const {
         // Clear of this plane by more than the radius: only then is the
         // slack worth working out.
         if (d < -s.radius && d < -(s.radius + slackAt(s.x, s.y, s.z, s.radius)))
+            return false;
+    }
+    return true;
+}
+
+// Every sphere inside the box lies within the box's reach of the plane
+// through its centre, and its slack is at most that of the farthest corner
+// with the box's half extents as radius: so a box clear of one plane by
+// that much holds nothing that may show.
+inline bool Frustum::mayBoxShow(const double low[3], const double high[3]) const {
+    if (!valid)
+        return true;
+    double centre[3], half[3];
+    double distance = 0.0, halves = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        centre[axis] = 0.5 * (low[axis] + high[axis]);
+        half[axis] = 0.5 * (high[axis] - low[axis]);
+        const double eye = axis == 0 ? eyeX : (axis == 1 ? eyeY : eyeZ);
+        distance += std::fabs(centre[axis] - eye) + half[axis];
+        halves += half[axis];
+    }
+    // An empty or broken box is no reason to skip anything.
+    if (!std::isfinite(distance) || !(halves >= 0.0))
+        return true;
+    const double slack = bounds::angularSlack * (distance + halves) + bounds::absoluteSlack;
+    for (const auto& p : planes) {
+        const double d = p[0] * centre[0] + p[1] * centre[1] + p[2] * centre[2] + p[3];
+        const double reach =
+            std::fabs(p[0]) * half[0] + std::fabs(p[1]) * half[1] + std::fabs(p[2]) * half[2];
+        if (d + reach < -slack)
             return false;
     }
     return true;

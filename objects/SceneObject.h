@@ -6,9 +6,14 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 class Camera;
 class Frustum;
+class ObjectIndex;
+class SceneObject;
 
 // The textured square's corners in object units, in drawing order, each with
 // its texture coordinate. Note: the texture coordinates run against the
@@ -26,6 +31,47 @@ enum class ObjectShape {
     Cube = 0,            // a solid cube of edge size centred on the object
     TexturedSquare = 3,  // an upright square of side size in a plane z = const
 };
+
+// The fields that decide where an object reaches in the scene. Each is a
+// Placing<...>: it reads as its value, and every write to it (by a draw
+// serving a move, by input growing the selection, by a test laying out a
+// scene) tells the object list holding the object, whose index must know
+// at once where every object reaches.
+enum class PlacingField { size, x, y, z, movePending, grabPending, dragged };
+
+template <typename T, PlacingField field> class Placing {
+public:
+    T value = T();  // compared on every write, so never left unset
+
+    Placing() = default;
+    operator T() const { return value; }
+    Placing& operator=(T v);  // defined after SceneObject
+    Placing& operator=(const Placing& other) { return *this = other.value; }
+
+private:
+    // Copied only with its object: a field standing alone has no object to
+    // tell, so `auto v = object->x` does not compile; `float v` does.
+    friend class SceneObject;
+    Placing(const Placing&) = default;
+};
+
+// Which object list's index files the object, and under which of its entries
+// (one per place in the list). Written by that index alone, and good only
+// while `generation` is that index's: emptying a list forgets every link at
+// once, without a visit to each object. A copy of an object is in no list;
+// an object assigned from another stays in its own.
+struct IndexLink {
+    ObjectIndex* index = nullptr;
+    std::uint32_t firstEntry = 0;
+    std::uint32_t generation = 0;
+
+    IndexLink() = default;
+    IndexLink(const IndexLink&) {}
+    IndexLink& operator=(const IndexLink&) { return *this; }
+};
+
+// Re-files the object in the index that links it (objects/ObjectIndex.cpp).
+void refileObject(SceneObject& object);
 
 class SceneObject {
 public:
@@ -45,24 +91,27 @@ public:
     // Turns of the marker quarter that make up the whole diamond, degrees.
     static constexpr float markerTurns[4] = {0.0f, 90.0f, 180.0f, 270.0f};
 
-    float size;                          // cube edge, square side, marker half-diagonal
-    float x, y, z;                       // centre, scene units
+    Placing<float, PlacingField::size> size;  // cube edge, square side, marker half-diagonal
+    Placing<float, PlacingField::x> x;        // centre, scene units
+    Placing<float, PlacingField::y> y;
+    Placing<float, PlacingField::z> z;
     float baseRed, baseGreen, baseBlue;  // colour outside the selection
     Camera* camera;                      // for the screen projection; not owned
     // pending move, served by the next draw; set through the request methods
-    bool movePending;
+    Placing<bool, PlacingField::movePending> movePending;
     int targetWinX, targetWinY;  // GL window pixels (y up)
     float red, green, blue;      // current colour; drawn averaged with the base
     // drag grab, served by the next draw
     int grabWinX, grabWinY;  // GL window pixels (y up)
-    bool grabPending;
-    bool moveRelative;              // keep the offset from the grab point
-    double grabSceneX, grabSceneZ;  // scene point under the grab point
-    double dragStartX, dragStartZ;  // x, z at the grab
-    bool dragged;                   // draws the drag grid
-    ObjectShape shape;              // set by the constructor
-    GLuint markerList;              // one quarter of the ground marker; never deleted
-    GLuint texture;                 // squares only; not owned
+    Placing<bool, PlacingField::grabPending> grabPending;
+    bool moveRelative;                             // keep the offset from the grab point
+    double grabSceneX, grabSceneZ;                 // scene point under the grab point
+    double dragStartX, dragStartZ;                 // x, z at the grab
+    Placing<bool, PlacingField::dragged> dragged;  // draws the drag grid
+    ObjectShape shape;                             // set by the constructor
+    GLuint markerList;    // one quarter of the ground marker; never deleted
+    GLuint texture;       // squares only; not owned
+    IndexLink indexLink;  // set by the object list that holds it
 
     SceneObject(float x, float y, float z);                                  // cube, no camera
     SceneObject(float x, float y, float z, Camera* camera, GLuint texture);  // textured square
@@ -96,6 +145,31 @@ public:
 private:
     void initialise(float x, float y, float z, Camera* camera);
 };
+
+// A field finds its object from its own place in it, which the standard
+// layout of the record makes well defined.
+template <typename T, PlacingField field> Placing<T, field>& Placing<T, field>::operator=(T v) {
+    // The same value files the object where it is: input clears the drag
+    // flag of every selected object on every pick, most of them clear.
+    if (v == value)
+        return *this;
+    value = v;
+    static_assert(std::is_standard_layout_v<SceneObject>, "a field finds its object by offset");
+    std::size_t offset = 0;
+    switch (field) {
+    case PlacingField::size: offset = offsetof(SceneObject, size); break;
+    case PlacingField::x: offset = offsetof(SceneObject, x); break;
+    case PlacingField::y: offset = offsetof(SceneObject, y); break;
+    case PlacingField::z: offset = offsetof(SceneObject, z); break;
+    case PlacingField::movePending: offset = offsetof(SceneObject, movePending); break;
+    case PlacingField::grabPending: offset = offsetof(SceneObject, grabPending); break;
+    case PlacingField::dragged: offset = offsetof(SceneObject, dragged); break;
+    }
+    auto& object = *reinterpret_cast<SceneObject*>(reinterpret_cast<char*>(this) - offset);
+    if (object.indexLink.index)
+        refileObject(object);
+    return *this;
+}
 
 // The ground marker's quarter triangle in object units, in the plane y = 0:
 // dark at the object's foot, fading to nothing at the two outer corners.

@@ -3,6 +3,7 @@
 // them in order (world/Layer.cpp).
 #include "overlay/Overlay.h"
 
+#include "camera/Camera.h"
 #include "platform/Toolkit.h"
 
 #include <GL/freeglut.h>
@@ -14,7 +15,7 @@
 namespace {
 constexpr float cursorWedgeDegrees = 20.0f;  // 18 wedges
 // Half a wedge, in radians, as the wedge's far corner is built from it.
-constexpr float cursorHalfWedgeRadians = 0.17453292222222222f;
+constexpr float cursorHalfWedgeRadians = degreesToRadians(cursorWedgeDegrees / 2.0f);
 }  // namespace
 
 float clampUnit(float value) {

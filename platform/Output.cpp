@@ -2,6 +2,8 @@
 // ever waits for the reader.
 #include "platform/Output.h"
 
+#include "platform/FatalSignals.h"
+
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -18,10 +21,10 @@ namespace {
 constexpr std::size_t standardOutputBound = 1 << 20;  // bytes
 constexpr int exitFlushMs = 1000;
 
-// Writes all of `text`, waiting as long as the reader takes; false once the
-// descriptor fails. A descriptor that someone else made non-blocking is
-// waited on rather than given up.
-bool writeAll(int fd, const char* text, std::size_t length) {
+// Writes all of `text`, waiting as long as the reader takes; 0 when it is
+// written, else the error that failed the descriptor. A descriptor that
+// someone else made non-blocking is waited on rather than given up.
+int writeAll(int fd, const char* text, std::size_t length) {
     while (length > 0) {
         ssize_t written = write(fd, text, length);
         if (written > 0) {
@@ -31,10 +34,17 @@ bool writeAll(int fd, const char* text, std::size_t length) {
             pollfd ready{fd, POLLOUT, 0};
             poll(&ready, 1, -1);
         } else if (written < 0 && errno != EINTR) {
-            return false;
+            return errno;
         }
     }
-    return true;
+    return 0;
+}
+
+// A reader that has gone is the reader's choice; any other failure (a full
+// disk, a device error) loses lines the user meant to keep, and is said.
+std::string failureNote(int error) {
+    return std::string("varnholt-world: standard output failed (") + std::strerror(error) +
+           "); nothing more is written to it\n";
 }
 
 std::string dropNote(std::uint64_t count) {
@@ -63,7 +73,7 @@ OutputQueue::OutputQueue(int outFd, int noteFd, std::size_t boundBytes)
 
 bool OutputQueue::start() {
     pthread_t writer;
-    if (pthread_create(&writer, nullptr, runWriter, this) != 0)
+    if (!startThread(&writer, runWriter, this))
         return false;
     // Never joined: at exit it may still be waiting for a reader that is not
     // coming, and the queue it uses is never destroyed.
@@ -96,12 +106,16 @@ void OutputQueue::writeLines() {
         queuedBytes -= line.size();
         inFlight = 1;
         lock.unlock();
-        bool written = writeAll(outFd, line.data(), line.size());
+        int error = writeAll(outFd, line.data(), line.size());
+        if (error != 0 && error != EPIPE) {
+            std::string note = failureNote(error);
+            writeAll(noteFd, note.data(), note.size());
+        }
         lock.lock();
         inFlight = 0;
-        if (!written) {
-            // The reader has gone: what is queued and what comes is let go
-            // unannounced, as a failed stream writes nothing more.
+        if (error != 0) {
+            // What is queued and what comes is let go, as a failed stream
+            // writes nothing more; only the failure itself was worth a line.
             broken = true;
             lines.clear();
             queuedBytes = 0;

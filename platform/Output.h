@@ -6,7 +6,10 @@
 // out. A reader that keeps up gets every line in order; one that falls
 // behind by more than the bound loses the oldest lines, and one line on
 // standard error says how many. A reader that has gone (a broken pipe) gets
-// nothing more, as with a stream in its error state.
+// nothing more, as with a stream in its error state. Any other failed write
+// (a full disk, a device error) also ends the output, and one line on
+// standard error names the failure, since the lines lost there were meant
+// to be kept.
 #pragma once
 
 #include <condition_variable>

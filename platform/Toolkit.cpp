@@ -1,5 +1,6 @@
 // Toolkit: the real answers, from GLUT, Xlib and the standard library.
 #include "platform/Toolkit.h"
+#include "platform/Monitors.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -27,11 +28,26 @@ int toolkitWindowWidth() { return sizeReported ? reportedWidth : glutGet(GLUT_WI
 
 int toolkitWindowHeight() { return sizeReported ? reportedHeight : glutGet(GLUT_WINDOW_HEIGHT); }
 
-int toolkitScreenWidth() { return glutGet(GLUT_SCREEN_WIDTH); }
+namespace {
+// What the program lays itself out in is the monitor its window covers, not
+// the whole X screen, which spans every monitor side by side. Before the
+// window is there, that is the monitor the user is at: the pointer's.
+const MonitorArea& screenMonitor() {
+    MonitorArea& monitor = windowMonitor();
+    if (monitor.width > 0)
+        return monitor;
+    Display* glut = glXGetCurrentDisplay();
+    if (Display* display = ownConnection(glut ? DisplayString(glut) : nullptr))
+        monitor = pointerMonitor(display);
+    else
+        monitor = {0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), -1};
+    return monitor;
+}
+}  // namespace
 
-int toolkitScreenHeight() { return glutGet(GLUT_SCREEN_HEIGHT); }
+int toolkitScreenWidth() { return screenMonitor().width; }
 
-int toolkitModifiers() { return glutGetModifiers(); }
+int toolkitScreenHeight() { return screenMonitor().height; }
 
 std::int64_t toolkitClockMs() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();

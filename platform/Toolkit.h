@@ -9,11 +9,14 @@
 
 #include <cstdint>
 
-int toolkitWindowWidth();                         // pixels
-int toolkitWindowHeight();                        // pixels
+int toolkitWindowWidth();   // pixels
+int toolkitWindowHeight();  // pixels
+// The screen the program lays itself out in: the monitor its window covers
+// (before the window exists, the one that holds the pointer); with one
+// monitor, the whole X screen.
 int toolkitScreenWidth();                         // pixels
 int toolkitScreenHeight();                        // pixels
-int toolkitModifiers();                           // modifier mask of the current input event
+int toolkitModifiers();                           // SHIFT, CTRL, ALT of the input event (Keys.cpp)
 std::int64_t toolkitClockMs();                    // monotonic milliseconds
 void toolkitWarpPointer(int x, int y);            // toolkit window pixels, y down
 void toolkitSetCursor(int shape);                 // GLUT_CURSOR_*
@@ -50,21 +53,33 @@ inline float toolkitToGlRow(float toolkitY) {
 // alpha and depth, at (x, y) with the size given. The new window is current.
 // In platform/Window.cpp, which the tests' fake links as well.
 void toolkitOpenWindow(const char* title, int x, int y, int width, int height);
-// Takes the current window to full screen as the desktop can: through the
-// window manager where one offers full screen, and with none, by placing it
-// over the whole screen at (0, 0). Note: ask before the window manager has
-// framed the window, as some keep a frame made for a window of the screen's
-// size when asked later.
+// Asks that the next window opened be full screen from its first map, on
+// the monitor that holds the pointer: laid over that monitor and, where a
+// window manager offers full screen, named full screen before it maps, as
+// some keep the frame or the place they made for a window asked later. The
+// watch below keeps it so: where nobody grants full screen (no window
+// manager, twm) the program places the window so that its client area
+// covers the monitor exactly, frame or not; a window manager that starts
+// later is asked, and one that leaves is let go of. Call it before
+// toolkitOpenWindow.
 void toolkitFullScreen();
-// Starts reading the window manager's word on the current window: minimised
-// (WM_STATE Iconic), hidden (_NET_WM_STATE_HIDDEN), or on a desktop that is
-// not shown (a frame above it unmapped), none of which GLUT reports. While it
-// reads, a full screen that the window's frame cuts off is laid out again.
-void toolkitWatchSight();
-// Whether that word is that nobody can see the window, from the events that
-// came in since the last call. Never waits; asks the X server only when an
-// event says something changed.
-bool toolkitOutOfSight();
+// Starts watching what the window manager does with the current window
+// (platform/WindowManager.cpp): its visibility, minimised (WM_STATE Iconic),
+// hidden (_NET_WM_STATE_HIDDEN), on a virtual desktop not shown
+// (_NET_WM_DESKTOP against _NET_CURRENT_DESKTOP) or on a desktop whose frame
+// is unmapped, none of which GLUT reports; and the full screen asked for.
+// What a window manager says counts only while one is there (its check
+// window lives, or the window is framed): a stale Iconic left by one that
+// has gone does not.
+void toolkitWatchWindow();
+// Reads what came in since the last call and keeps the full screen asked
+// for: asks a window manager that has just come, lays the window over its
+// monitor again where nobody grants full screen or the layout came out cut,
+// and lets go of one that has left. Never waits; asks the X server only when
+// an event says something changed. Once a tick.
+void toolkitTendWindow();
+// Whether anyone can see the window, as last read by toolkitTendWindow.
+bool toolkitWindowVisible();
 
 // ---- Keys and focus (platform/Keys.cpp) ----
 // The toolkit hands a key callback only the character X made of the key, and
@@ -78,6 +93,14 @@ int toolkitKeyCode();
 // The character that key event gives with CTRL left out, -1 when it gives
 // none or the event is not known.
 int toolkitKeyWithoutCtrl();
+// The same with SHIFT left out: whether the layout needs SHIFT to type the
+// key's character (AZERTY's digits do).
+int toolkitKeyWithoutShift();
+// `callback` runs at every physical key release in the current window, with
+// its key code, before the toolkit's key-up callbacks: the toolkit calls
+// none for a release that gives no character it knows (a layout group
+// switched while the key was held).
+void toolkitKeyReleaseFunc(void (*callback)(int keyCode));
 // `callback` runs each time the current window loses the keyboard focus, on
 // the toolkit's thread between its other callbacks: from then on the key
 // releases go to another window.

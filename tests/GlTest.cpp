@@ -1,6 +1,7 @@
 // GL test support: the shared window, the fixtures and the readers declared
 // in GlTest.h.
 #include "tests/GlTest.h"
+#include "tests/Renderers.h"
 #include "tests/WindowSettle.h"
 
 #include "input/InputController.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Programs that load the GL driver run without the leak checker: it cannot
@@ -22,8 +24,25 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
+const Renderer* theTestRenderer = nullptr;
+// Why this row's tests are skipped: its renderer is not installed here.
+std::string theRendererMissing;
+
 namespace {
 void noDisplay() {}
+
+// The renderer's environment, set before the toolkit loads the driver.
+const Renderer* chooseRenderer() {
+    const char* wanted = std::getenv("VARNHOLT_TEST_RENDERER");
+    const Renderer* renderer = wanted ? rendererNamed(wanted) : &referenceRenderer();
+    if (!renderer)
+        return nullptr;
+    for (const std::string& setting : renderer->environment) {
+        std::size_t equals = setting.find('=');
+        setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    return renderer;
+}
 void noReshape(int, int) {}
 
 // The application's callbacks never run in tests, which do not enter the
@@ -74,6 +93,8 @@ std::ostream& operator<<(std::ostream& out, const GlStateSnapshot& s) {
 }
 
 void GlTest::SetUp() {
+    if (!theRendererMissing.empty())
+        GTEST_SKIP() << theRendererMissing;
     useTestToolkit(fake);
     // The application's baseline, as start-up leaves it; the callbacks it
     // registers never run because tests do not enter the main loop.
@@ -226,6 +247,11 @@ int main(int argc, char** argv) {
     // server, so listing opens no window.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    theTestRenderer = chooseRenderer();
+    if (!theTestRenderer) {
+        std::fprintf(stderr, "VARNHOLT_TEST_RENDERER names no renderer of tests/Renderers.h\n");
+        return 1;
+    }
     glutInit(&argc, argv);
     toolkitOpenWindow("Varnholt World tests", 0, 0, testWindowWidth, testWindowHeight);
     glutDisplayFunc(noDisplay);
@@ -238,5 +264,9 @@ int main(int argc, char** argv) {
                      glutGet(GLUT_WINDOW_HEIGHT), testWindowWidth, testWindowHeight);
         return 1;
     }
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name || !std::strstr(name, theTestRenderer->name))
+        theRendererMissing = std::string("GL's renderer is ") + (name ? name : "unknown") +
+                             ", not " + theTestRenderer->name + ": it is not installed here";
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 // test controls. Here too: the world fixture on that window, the one
 // application fixture with the routine that releases what it built, and the
 // back-buffer readers the overlay and menu tests share. What needs no window
-// (the pose helpers, the world release) is in ModelTest.h.
+// (the pose comparison, the world release) is in ModelTest.h.
 #pragma once
 
 #include "app/Application.h"
@@ -54,6 +54,10 @@ protected:
     // GL errors since the last call, as text ("" when none).
     std::string glErrors();
 };
+
+struct Renderer;
+// The renderer this run of the tests draws with (tests/Renderers.h).
+extern const Renderer* theTestRenderer;
 
 // The application's perspective for the test window, with an identity view.
 void loadPerspective();

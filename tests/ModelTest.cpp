@@ -1,4 +1,4 @@
-// Test support without GL: the pose helpers, the world release and the cube
+// Test support without GL: the pose comparison, the world release and the cube
 // maker declared in ModelTest.h.
 #include "tests/ModelTest.h"
 
@@ -18,13 +18,7 @@ void useTestToolkit(ToolkitFake& fake) {
     theToolkitFake = &fake;
 }
 
-FlightPose poseOf(const Camera& c) { return {c.x, c.y, c.z, c.yaw, c.pitch}; }
-
-void setPose(Camera& c, const FlightPose& p) {
-    c.x = p.x, c.y = p.y, c.z = p.z, c.yaw = p.yaw, c.pitch = p.pitch;
-}
-
-::testing::AssertionResult poseNear(const FlightPose& a, const FlightPose& e, float tolerance) {
+::testing::AssertionResult poseNear(const CameraPose& a, const CameraPose& e, float tolerance) {
     const float av[5] = {a.x, a.y, a.z, a.yaw, a.pitch};
     const float ev[5] = {e.x, e.y, e.z, e.yaw, e.pitch};
     for (int i = 0; i < 5; ++i)

@@ -1,5 +1,5 @@
 // Test support that needs no GL context: the toolkit fake sized like the
-// test window, the world fixture, the camera pose helpers and the routine
+// test window, the world fixture, the pose comparison and the routine
 // that releases a world. The model tests (*_model_test.cpp) use it alone,
 // without a window; the GL harness (GlTest.h) builds on it.
 #pragma once
@@ -32,10 +32,8 @@ protected:
 
 // ---- camera poses ---------------------------------------------------------
 
-FlightPose poseOf(const Camera& camera);
-void setPose(Camera& camera, const FlightPose& pose);
 // Every component of the pose within `tolerance`; 0 asks for exact equality.
-::testing::AssertionResult poseNear(const FlightPose& actual, const FlightPose& expected,
+::testing::AssertionResult poseNear(const CameraPose& actual, const CameraPose& expected,
                                     float tolerance);
 
 // ---- worlds ---------------------------------------------------------------

@@ -58,10 +58,14 @@ void toolkitExit(int status) {
 
 void toolkitFullScreen() { fake().fullScreenCount++; }
 
-void toolkitWatchSight() {}
+void toolkitWatchWindow() {}
 
-bool toolkitOutOfSight() { return fake().outOfSight; }
+void toolkitTendWindow() {}
+
+bool toolkitWindowVisible() { return fake().windowVisible; }
 
 int toolkitKeyCode() { return fake().keyCode; }
 int toolkitKeyWithoutCtrl() { return fake().keyWithoutCtrl; }
+int toolkitKeyWithoutShift() { return fake().keyWithoutShift; }
+void toolkitKeyReleaseFunc(void (*callback)(int keyCode)) { fake().keyReleased = callback; }
 void toolkitFocusLostFunc(void (*callback)()) { fake().focusLost = callback; }

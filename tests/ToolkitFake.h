@@ -26,12 +26,14 @@ struct ToolkitFake {
     int resizeWidth = 0, resizeHeight = 0;  // last size asked for, pixels
     int limitWidth = 0, limitHeight = 0;    // largest size hinted, 0 before any
     int fullScreenCount = 0;
-    // the desktop's word: nobody can see the window
-    bool outOfSight = false;
+    // what the window manager does with the window
+    bool windowVisible = true;  // false: minimised, hidden, on a desktop not shown
     // the key event being handled
-    int keyCode = 0;                // its physical key, 0 unknown
-    int keyWithoutCtrl = -1;        // its character with CTRL left out, -1 unknown
-    void (*focusLost)() = nullptr;  // the callback registered for focus loss
+    int keyCode = 0;                             // its physical key, 0 unknown
+    int keyWithoutCtrl = -1;                     // its character with CTRL left out, -1 unknown
+    int keyWithoutShift = -1;                    // its character with SHIFT left out, -1 unknown
+    void (*focusLost)() = nullptr;               // the callback registered for focus loss
+    void (*keyReleased)(int keyCode) = nullptr;  // the one for physical key releases
 };
 
 // The record every toolkit function answers from. A test points it at its

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(FormatNumber, WritesWhatADefaultStreamWrites) {
     const struct {
         float value;
@@ -15,8 +17,14 @@ TEST(FormatNumber, WritesWhatADefaultStreamWrites) {
         {999999.0f, "999999"}, {1000000.0f, "1e+06"}, {-2.5f, "-2.5"},
         {-1000.0f, "-1000"},   {59.8802f, "59.8802"}, {1.0f / 3.0f, "0.333333"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+        // The HUD's line on the stack reads as the prefix and the same text.
+        char line[hudLineLength];
+        EXPECT_EQ(std::string(formatHudLine(line, "Object Count: ", c.value)),
+                  std::string("Object Count: ") + c.text)
+            << c.value;
+    }
 }
 
 using UpdateFps = ModelTest;

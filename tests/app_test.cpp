@@ -148,15 +148,15 @@ TEST_F(ApplicationTest, HiddenOrCoveredWindowDrawsNoFramesAndTheRateLeavesThatTi
     EXPECT_FLOAT_EQ(app.framesPerSecond, 100.0f);  // 50 frames in the half second shown
 }
 
-// The window manager's word that nobody can see the window (minimised but
-// mapped, or on a desktop not shown) stops the frames as the toolkit's
-// does; they resume only once neither says so.
-TEST_F(ApplicationTest, OutOfSightByTheDesktopsWordDrawsNoFramesUntilBothSeeIt) {
+// The window manager hiding the window (minimised but mapped, or on a
+// desktop not shown) stops the frames as the toolkit's status does; they
+// resume only once neither hides it.
+TEST_F(ApplicationTest, HiddenByTheDesktopDrawsNoFramesUntilBothShowIt) {
     app.onWindowStatus(GLUT_FULLY_RETAINED);
-    app.onDesktopSight(true);
+    app.onDesktopVisibility(false);
     EXPECT_FALSE(app.drawsFrames());
     app.onWindowStatus(GLUT_HIDDEN);
-    app.onDesktopSight(false);
+    app.onDesktopVisibility(true);
     EXPECT_FALSE(app.drawsFrames());
     app.onWindowStatus(GLUT_FULLY_RETAINED);
     EXPECT_TRUE(app.drawsFrames());

@@ -24,10 +24,12 @@ namespace {
 constexpr std::size_t minimumObjectPixels = 200;
 
 // How far two pictures are apart: the largest difference of one channel of
-// a pixel, in 1/255 steps, and how many pixels differ by more than one.
+// a pixel, in 1/255 steps, and how many pixels differ at all and by more
+// than one.
 struct PixelDifference {
     int largest = 0;
     std::size_t largestAt = 0;  // pixel index, row by row from the bottom
+    std::size_t differing = 0;
     std::size_t overOne = 0;
     std::size_t pixels = 0;
     std::size_t drawn = 0;         // pixels of the reference that are not the clear colour
@@ -67,6 +69,8 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
             worst = std::max(worst, std::abs(a[4 * p + c] - b[4 * p + c]));
         if (worst > d.largest)
             d.largest = worst, d.largestAt = p;
+        if (worst > 0)
+            ++d.differing;
         if (worst > 1)
             ++d.overOne;
     }
@@ -210,14 +214,14 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         bool objectsInView = true;  // false: the ground's and the sky's scenes
     };
     Camera& camera = *app.camera;
-    const FlightPose overTheGrid{-200, 150, 250, 0, -20};  // as the benchmark looks
-    const FlightPose nearerTheGrid{-100, 60, 250, 0, -15};
-    const FlightPose startView = poseOf(camera);
-    const FlightPose amongTheGrid{400, 20, 250, 30, -10};
-    const FlightPose facingTheFirstRow{36, 14, -40, 90, -5};  // looking along +z at row 0
+    const CameraPose overTheGrid{-200, 150, 250, 0, -20};  // as the benchmark looks
+    const CameraPose nearerTheGrid{-100, 60, 250, 0, -15};
+    const CameraPose startView = camera.pose();
+    const CameraPose amongTheGrid{400, 20, 250, 30, -10};
+    const CameraPose facingTheFirstRow{36, 14, -40, 90, -5};  // looking along +z at row 0
     // Every `step`-th object grown to `size`, seen from `pose`.
-    auto growEvery = [&](std::size_t step, float size, const FlightPose& pose) {
-        setPose(camera, pose);
+    auto growEvery = [&](std::size_t step, float size, const CameraPose& pose) {
+        camera.setPose(pose);
         for (std::size_t k = 0; k < app.world->objects.size(); k += step)
             app.world->objects[k]->size = size;
     };
@@ -232,22 +236,22 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
     };
     const Scene scenes[] = {
         {"the start-up view", [] {}},
-        {"over the grid, as the benchmark looks", [&] { setPose(camera, overTheGrid); }},
+        {"over the grid, as the benchmark looks", [&] { camera.setPose(overTheGrid); }},
         {"close up, in among the squares",
          [&] {
-             setPose(camera, {-6, 10, 2, 20, 0});
+             camera.setPose({-6, 10, 2, 20, 0});
          }},
         {"a square straddling the near plane",
          [&] {
-             setPose(camera, {0.5f, 10, -0.8f, 90, 0});
+             camera.setPose({0.5f, 10, -0.8f, 90, 0});
          }},
         {"from behind the grid, looking back",
          [&] {
-             setPose(camera, {900, 40, 300, 180, -10});
+             camera.setPose({900, 40, 300, 180, -10});
          }},
         {"a selection",
          [&] {
-             setPose(camera, overTheGrid);
+             camera.setPose(overTheGrid);
              for (std::size_t k = 0; k < 300; k += 3)
                  app.world->objects[k]->red = 1, app.world->objects[k]->green = 0,
                  app.world->objects[k]->blue = 0;
@@ -255,18 +259,18 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         {"a drag in progress", [&] { drag(0, 12, 3.0f); }},
         {"a grown selection dragged",
          [&] {
-             setPose(camera, overTheGrid);
+             camera.setPose(overTheGrid);
              drag(100, 20, 20.0f);
          }},
         {"grown and shrunk objects",
          [&] {
-             setPose(camera, nearerTheGrid);
+             camera.setPose(nearerTheGrid);
              for (std::size_t k = 0; k < 1000; ++k)
                  app.world->objects[k]->size = k % 3 == 0 ? 12.0f : (k % 3 == 1 ? 0.5f : 3.0f);
          }},
         {"all grown, overlapping in their rows",
          [&] {
-             setPose(camera, nearerTheGrid);
+             camera.setPose(nearerTheGrid);
              for (std::size_t k = 0; k < 1000; ++k)
                  app.world->objects[k]->size = 12.0f;
          }},
@@ -278,7 +282,7 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
          }},
         {"squares grown down into the ground",
          [&] {
-             setPose(camera, nearerTheGrid);
+             camera.setPose(nearerTheGrid);
              for (std::size_t k = 0; k < 1000; k += 7)
                  app.world->objects[k]->size = 30.0f;
          }},
@@ -290,7 +294,7 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         {"textures on",
          [&] {
              app.world->texturesEnabled = true;
-             setPose(camera, overTheGrid);
+             camera.setPose(overTheGrid);
          }},
         {"the ground lit, textures on",
          [&] {
@@ -304,14 +308,14 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
-             setPose(camera, {5000, 1000, 5000, 0, -1});
+             camera.setPose({5000, 1000, 5000, 0, -1});
          },
          false},
         {"from a corner of the box, across the tiles",
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
-             setPose(camera, {5000, 300, 5000, 45, -25});
+             camera.setPose({5000, 300, 5000, 45, -25});
          },
          false},
         {"an empty world", [&] { app.world->objects.clear(); }, false},
@@ -327,12 +331,12 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         {"squares of size 3000 near the grid", [&] { growEvery(97, 3000.0f, nearerTheGrid); }},
         {"two overlapping squares in one plane, far apart in the list",
          [&] {
-             setPose(camera, facingTheFirstRow);
+             camera.setPose(facingTheFirstRow);
              moveTo(500, 41.0f, 10.5f, 0.0f);
          }},
         {"a square dragged into another row's plane",
          [&] {
-             setPose(camera, facingTheFirstRow);
+             camera.setPose(facingTheFirstRow);
              select(300, 1);
              moveTo(300, 16.6f, 11.3f, 0.0f);
          }},
@@ -359,7 +363,7 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         // the batched way leaves out must not leave them another.
         {"a cube behind the eye, then squares",
          [&] {
-             setPose(camera, facingTheFirstRow);
+             camera.setPose(facingTheFirstRow);
              addCube(36.0f, 12.0f, -50.0f);
              for (std::size_t k = 0; k < 10; ++k) {
                  app.world->objects.push_back(app.world->objects.front());
@@ -370,27 +374,27 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         // coordinates in play are large, so rounding them shows.
         {"squares at the far corner of the box, seen from 15 units",
          [&] {
-             setPose(camera, {4990, 12, 4975, 90, 0});
+             camera.setPose({4990, 12, 4975, 90, 0});
              scatterAt(4970.0f, 4990.0f);
          }},
         {"squares at the far corner of the box, seen from 2 units",
          [&] {
-             setPose(camera, {4990, 12, 4988, 77, 3});
+             camera.setPose({4990, 12, 4988, 77, 3});
              scatterAt(4970.0f, 4990.0f);
          }},
         {"markers at the far corner of the box, seen from just above",
          [&] {
-             setPose(camera, {4982, 2.5f, 4994, 90, -80});
+             camera.setPose({4982, 2.5f, 4994, 90, -80});
              scatterAt(4970.0f, 4990.0f);
          }},
         {"close up to the last square of the grid",
          [&] {
              SceneObject* last = app.world->objects[999];
-             setPose(camera, {last->x + 0.3f, last->y + 0.9f, last->z - 1.6f, 85, 4});
+             camera.setPose({last->x + 0.3f, last->y + 0.9f, last->z - 1.6f, 85, 4});
          }},
         {"looking up from the lowest height, under the grid",
          [&] {
-             setPose(camera, {380, 1.1f, 240, 30, 60});
+             camera.setPose({380, 1.1f, 240, 30, 60});
              growEvery(7, 30.0f, {380, 1.1f, 240, 30, 60});
          },
          false},
@@ -399,28 +403,35 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              app.world->texturesEnabled = true;
              growEvery(7, 30.0f, {300, -40, 200, 20, 35});
          }},
+        // The marker turns close up, where a turn that rounds otherwise than
+        // GL's own shows along the diamond's edges.
+        {"straight down on object 0's marker",
+         [&] {
+             SceneObject* first = app.world->objects[0];
+             camera.setPose({first->x, 3, first->z, 0, -89.9f});
+         }},
         {"straight down, textures on",
          [&] {
              app.world->texturesEnabled = true;
-             setPose(camera, {400, 300, 250, 0, -89.9f});
+             camera.setPose({400, 300, 250, 0, -89.9f});
          }},
         {"from the far corner of the box, looking back at the grid",
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = 4800.0f;
-             setPose(camera, {5000, 1000, 5000, -135, -8});
+             camera.setPose({5000, 1000, 5000, -135, -8});
          },
          false},
         {"from the far corner of the box, low",
          [&] {
              app.world->texturesEnabled = true;
              app.world->groundOffsetX = app.world->groundOffsetZ = -4800.0f;
-             setPose(camera, {-5000, 1.1f, -5000, 45, 0});
+             camera.setPose({-5000, 1.1f, -5000, 45, 0});
          },
          false},
         {"grown, selected squares lying on a drag grid",
          [&] {
-             setPose(camera, {20, 30, -20, 60, -25});
+             camera.setPose({20, 30, -20, 60, -25});
              select(20, 20);
              for (std::size_t k = 20; k < 40; ++k)
                  app.world->objects[k]->size = 14.0f;
@@ -429,7 +440,7 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
          }},
         {"grown, selected squares dragged, lying on each other's grids",
          [&] {
-             setPose(camera, {20, 30, -20, 60, -25});
+             camera.setPose({20, 30, -20, 60, -25});
              drag(20, 20, 14.0f);
          }},
     };
@@ -455,6 +466,20 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         }
     }
     start.give(app);
+}
+
+// The marker's quarter is drawn once as it is and three times turned. GL
+// turns the per-object marker by its own value of pi; a batched turn by any
+// other value rounds its three turned quarters otherwise, and looking
+// straight down on object 0's marker three of their pixels came out 1/255
+// off. The one pixel left lies on the quarter drawn unturned, where the two
+// ways differ only in the order of their sums.
+TEST_F(Batches, TheMarkerIsTurnedAsGlTurnsIt) {
+    SceneObject* first = app.world->objects[0];
+    app.camera->setPose({first->x, 10, first->z, 0, -89.9f});
+    PixelDifference d = drawBothWays("straight down on object 0's marker");
+    EXPECT_LE(d.largest, 1);
+    EXPECT_LE(d.differing, 1u);
 }
 
 }  // namespace

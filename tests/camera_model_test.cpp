@@ -12,10 +12,10 @@ enum class Move { Forward, Backward, Left, Right, Turn };
 
 struct MoveCase {
     const char* what;
-    FlightPose start;
+    CameraPose start;
     Move move;
     float amount;
-    FlightPose expected;
+    CameraPose expected;
 };
 
 void perform(Camera& c, Move move, float amount) {
@@ -64,7 +64,7 @@ TEST(CameraMoves, Table) {
         SCOPED_TRACE(c.what);
         Camera camera(c.start.x, c.start.y, c.start.z, c.start.yaw, c.start.pitch);
         perform(camera, c.move, c.amount);
-        EXPECT_TRUE(poseNear(poseOf(camera), c.expected, 1e-4f));
+        EXPECT_TRUE(poseNear(camera.pose(), c.expected, 1e-4f));
     }
 }
 

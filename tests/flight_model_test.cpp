@@ -24,15 +24,15 @@ enum class Start { Recall, FlyTo };
 
 struct FlightCase {
     const char* what;
-    FlightPose stored;  // stored into slot 4 first, unless `store` is false
+    CameraPose stored;  // stored into slot 4 first, unless `store` is false
     bool store;
-    FlightPose start;  // the camera when the flight is requested
+    CameraPose start;  // the camera when the flight is requested
     Start how;
     unsigned slot;
     float speed;
     int steps;              // 0: no flight starts
-    FlightPose difference;  // covered in `steps` equal parts, the last one exact
-    FlightPose landing;
+    CameraPose difference;  // covered in `steps` equal parts, the last one exact
+    CameraPose landing;
 };
 
 const float huge = std::numeric_limits<float>::max();
@@ -80,10 +80,10 @@ TEST_F(Flights, FlightsTakeTheirStepCountInEqualFramesAndLandExactly) {
         world->flightStepsLeft = 0;
         world->bookmarks[4]->isSet = false;
         if (c.store) {
-            setPose(camera, c.stored);
+            camera.setPose(c.stored);
             world->storeBookmark(c.slot < 10 ? c.slot : 4);
         }
-        setPose(camera, c.start);
+        camera.setPose(c.start);
         if (c.how == Start::Recall)
             world->recallBookmark(c.slot, c.speed);
         else
@@ -99,23 +99,23 @@ TEST_F(Flights, FlightsTakeTheirStepCountInEqualFramesAndLandExactly) {
         const int n = c.steps;
         for (int frame = 1; frame < n; ++frame) {
             world->stepFlight();
-            const FlightPose& d = c.difference;
-            FlightPose expected = {c.start.x + d.x * frame / n, c.start.y + d.y * frame / n,
+            const CameraPose& d = c.difference;
+            CameraPose expected = {c.start.x + d.x * frame / n, c.start.y + d.y * frame / n,
                                    c.start.z + d.z * frame / n, c.start.yaw + d.yaw * frame / n,
                                    c.start.pitch + d.pitch * frame / n};
-            EXPECT_TRUE(poseNear(poseOf(camera), expected, 0.001f)) << "frame " << frame;
+            EXPECT_TRUE(poseNear(camera.pose(), expected, 0.001f)) << "frame " << frame;
             EXPECT_TRUE(world->flightActive);
         }
         world->stepFlight();
-        EXPECT_TRUE(poseNear(poseOf(camera), c.landing, 0.0f)) << "last frame";
+        EXPECT_TRUE(poseNear(camera.pose(), c.landing, 0.0f)) << "last frame";
         EXPECT_FALSE(world->flightActive);
     }
 }
 
 TEST_F(Flights, StoringOverwritesAndIgnoresSlotsAboveNine) {
-    setPose(camera, {1, 2, 3, 4, 5});
+    camera.setPose({1, 2, 3, 4, 5});
     world->storeBookmark(3);
-    setPose(camera, {6, 7, 8, 9, 10});
+    camera.setPose({6, 7, 8, 9, 10});
     world->storeBookmark(3);
     const Bookmark& b = *world->bookmarks[3];
     EXPECT_TRUE(b.isSet);
@@ -128,9 +128,9 @@ TEST_F(Flights, StoringOverwritesAndIgnoresSlotsAboveNine) {
 }
 
 TEST_F(Flights, NewFlightReplacesTheRunningOneFromTheCurrentPose) {
-    setPose(camera, {10, 20, 0, 0, -30});
+    camera.setPose({10, 20, 0, 0, -30});
     world->storeBookmark(1);
-    setPose(camera, {0, 20, 0, 0, -30});
+    camera.setPose({0, 20, 0, 0, -30});
     world->recallBookmark(1, 2.0f);  // 6 steps
     world->stepFlight();
     world->stepFlight();
@@ -169,7 +169,7 @@ TEST_F(Flights, StepWithNoStepsLeftOnlyEndsTheFlight) {
     world->flightStep = {1, 1, 1, 1, 1};
     world->stepFlight();
     EXPECT_FALSE(world->flightActive);
-    EXPECT_TRUE(poseNear(poseOf(camera), {0, 20, 0, 0, -30}, 0.0f));
+    EXPECT_TRUE(poseNear(camera.pose(), {0, 20, 0, 0, -30}, 0.0f));
 }
 
 }  // namespace

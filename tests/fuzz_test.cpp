@@ -465,7 +465,7 @@ protected:
     // no flight has written the pose since the last keyboard move clamped it
     bool boxed = true;
     GLdouble projection[16];  // as the last reshape left it
-    FlightPose startPose;     // the camera as start-up leaves it
+    CameraPose startPose;     // the camera as start-up leaves it
     std::deque<Event> recent;
     Reach reach;
 
@@ -490,7 +490,7 @@ protected:
         theInputController = app.input;
         noteNewObjects();
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        startPose = poseOf(*app.camera);
+        startPose = app.camera->pose();
     }
 
     // Every object that was ever in the world goes with the application, so
@@ -600,7 +600,7 @@ protected:
             // Landed: no flight goes on from here.
             world->flightActive = false;
             world->flightStepsLeft = 0;
-            setPose(*app.camera, startPose);
+            app.camera->setPose(startPose);
             break;
         }
         case Kind::Frame: {

@@ -52,24 +52,24 @@ TEST_F(InputTest, MoveCameraCodesNameTheFourMoves) {
         SCOPED_TRACE(static_cast<int>(c.code));
         camera = Camera(0.0f, 20.0f, 0.0f, 30.0f, -30.0f);
         moveCamera(&view, c.code, 2.5f);
-        EXPECT_TRUE(poseNear(poseOf(camera), {c.x, c.y, c.z, 30.0f, -30.0f}, 1e-5f));
+        EXPECT_TRUE(poseNear(camera.pose(), {c.x, c.y, c.z, 30.0f, -30.0f}, 1e-5f));
     }
 }
 
 TEST_F(InputTest, ArrowFlightMovesOnBothAxesInOneTick) {
     input->tick();
-    EXPECT_TRUE(poseNear(poseOf(camera), {0, 20, 0, 0, -30}, 0.0f));
+    EXPECT_TRUE(poseNear(camera.pose(), {0, 20, 0, 0, -30}, 0.0f));
 
     // 1.5 units a tick: forward along the view at pitch -30, right along +z
     input->onSpecialKeyDown(GLUT_KEY_UP, 0, 0);
     input->onSpecialKeyDown(GLUT_KEY_RIGHT, 0, 0);
     input->tick();
-    EXPECT_TRUE(poseNear(poseOf(camera), {1.2990381f, 19.25f, 1.5f, 0, -30}, 1e-5f));
+    EXPECT_TRUE(poseNear(camera.pose(), {1.2990381f, 19.25f, 1.5f, 0, -30}, 1e-5f));
 
     input->onSpecialKeyDown(GLUT_KEY_DOWN, 0, 0);
     input->onSpecialKeyDown(GLUT_KEY_LEFT, 0, 0);
     input->tick();
-    EXPECT_TRUE(poseNear(poseOf(camera), {0, 20, 0, 0, -30}, 1e-5f));
+    EXPECT_TRUE(poseNear(camera.pose(), {0, 20, 0, 0, -30}, 1e-5f));
 }
 
 TEST_F(InputTest, LookTickTurnsResetsAndWarpsToTheCentre) {

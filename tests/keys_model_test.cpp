@@ -2,52 +2,23 @@
 // controller against a real world and camera with no window (GL calls are
 // no-ops without a context), the key events answered by the toolkit fake as
 // X describes them.
-#include "camera/Camera.h"
-#include "input/InputController.h"
-#include "objects/SceneObject.h"
-#include "overlay/Overlay.h"
-#include "tests/ToolkitFake.h"
-#include "world/World.h"
+#include "tests/InputTestSupport.h"
+#include "tests/ModelTest.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-// Scene objects and the cursor disc are never released by design.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:World::World\nleak:World::setCursor\n";
-}
-
 namespace {
-constexpr int shift = GLUT_ACTIVE_SHIFT;
-constexpr int ctrl = GLUT_ACTIVE_CTRL;
-constexpr int alt = GLUT_ACTIVE_ALT;
 constexpr int unknown = -1;
 
 // X key codes of a common PC keyboard; any distinct numbers would do.
 constexpr int keyEight = 17, keyThree = 12, keyFive = 14, keyDelete = 119, keyEsc = 9;
 constexpr int keyBracketRight = 35, keyBracketLeft = 34, keyUp = 111, keyLeft = 113;
 
-class Keys : public ::testing::Test {
+class Keys : public InputFixture<WorldModelTest> {
 protected:
-    ToolkitFake fake;
-    Camera camera{cameraStartPose};
-    std::unique_ptr<World> owner;
-    World* world = nullptr;
-    ViewContext view{};
-    std::unique_ptr<InputController> input;
-
-    void SetUp() override {
-        theToolkitFake = &fake;
-        owner = std::make_unique<World>(&camera);
-        world = owner.get();
-        view = {world, &camera};
-        input = std::make_unique<InputController>(&view);
-    }
-    void TearDown() override { theToolkitFake = nullptr; }
-
     // One key event as X hands it over: the character it made, the
     // modifiers, the physical key, and what the key gives without CTRL.
     void event(int modifiers, int code, int plain) {
@@ -138,6 +109,47 @@ TEST_F(Keys, CtrlAltDigitRecallsWhatAltStored) {
     EXPECT_EQ(world->flightTarget.x, 40.0f);
 }
 
+// ---- digits as the layout types them ----
+
+// A digit key with ALT, as each layout hands it over: the modifiers the
+// toolkit reports (lock keys are never among them) and what the key gives
+// without SHIFT.
+struct LayoutDigit {
+    const char* pressed;
+    unsigned char typed;
+    int modifiers;
+    int code;
+    int plain;         // without CTRL
+    int withoutShift;  // without SHIFT
+    std::string message;
+};
+
+// clang-format off
+const LayoutDigit layoutDigits[] = {
+    // AZERTY types 3 with SHIFT on the key that gives " alone.
+    {"AZERTY: ALT+SHIFT+3",      '3', alt | shift,        keyThree, unknown, '"',     "Bookmarked Location: 3"},
+    {"AZERTY: SHIFT+3",          '3', shift,              keyThree, unknown, '"',     "Recalled Location: 3"},
+    {"AZERTY: CTRL+ALT+SHIFT+3", 27,  ctrl | alt | shift, keyThree, '3',     27,      "Recalled Location: 3"},
+    // Czech gives a letter no character stands for without SHIFT.
+    {"Czech: ALT+SHIFT+2",       '2', alt | shift,        13,       unknown, unknown, "Bookmarked Location: 2"},
+    // A SHIFT the digit does without is the user's own.
+    {"ALT+SHIFT+3, 3 either way",'3', alt | shift,        keyThree, unknown, '3',     "Recalled Location: 3"},
+    // Nobody can say what the key gives: every modifier counts.
+    {"ALT+SHIFT+3, key unknown", '3', alt | shift,        0,        unknown, unknown, "Recalled Location: 3"},
+    {"QWERTY: ALT+3",            '3', alt,                keyThree, unknown, '3',     "Bookmarked Location: 3"},
+};
+// clang-format on
+
+TEST_F(Keys, ASHIFTTheLayoutNeedsForTheDigitDoesNotCountAgainstExactlyAlt) {
+    for (const LayoutDigit& c : layoutDigits) {
+        SCOPED_TRACE(c.pressed);
+        world->messageLines[5] = "";
+        fake.keyWithoutShift = c.withoutShift;
+        press(c.typed, c.modifiers, c.code, c.plain);
+        EXPECT_EQ(world->messageLines[5], c.message);
+    }
+}
+
 // ---- held keys ----
 
 // A release matched to its press by the physical key, whatever the
@@ -190,6 +202,17 @@ TEST_F(Keys, AnArrowLetsGoWhenItsKeyComesUpAsACharacter) {
     EXPECT_EQ(input->moveSideways, 0);
 }
 
+TEST_F(Keys, APhysicalReleaseLetsGoWithoutAKeyUp) {
+    press(']', 0, keyBracketRight);
+    pressSpecial(GLUT_KEY_UP, keyUp);
+    // The group switched meanwhile: the toolkit calls no key-up for `]`.
+    input->releaseKeyCode(keyBracketRight);
+    EXPECT_FALSE(input->growHeld);
+    EXPECT_EQ(input->moveForward, 1);
+    input->releaseKeyCode(keyUp);
+    EXPECT_EQ(input->moveForward, 0);
+}
+
 TEST_F(Keys, LosingTheFocusLetsGoOfEveryKeyAndButton) {
     SceneObject* a = world->objects[0];
     world->pickedObjects.push_back(a);
@@ -226,7 +249,7 @@ TEST_F(Keys, LosingTheFocusLetsGoOfEveryKeyAndButton) {
     EXPECT_EQ(a->size, size);
 }
 
-TEST_F(Keys, LosingTheFocusTakesAnOpenBandBackWithoutAPick) {
+TEST_F(Keys, LosingTheFocusTakesAnOpenBandBackAndItsReleasePicksNothing) {
     fake.modifiers = 0;
     input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
     input->onMouseDrag(300, 250);
@@ -234,8 +257,50 @@ TEST_F(Keys, LosingTheFocusTakesAnOpenBandBackWithoutAPick) {
     input->onFocusLost();
     EXPECT_FALSE(input->bandActive);
     EXPECT_TRUE(world->selectionRects.empty());
+    // The X server still sends the release here, to the window of the press.
+    input->onMouseDrag(320, 260);
+    input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 320, 260);
+    EXPECT_TRUE(world->selectionRects.empty());
     EXPECT_FALSE(world->pickRequested);
     EXPECT_FALSE(input->awaitingPick);
+
+    // The next press and release are a click of their own.
+    click(GLUT_LEFT_BUTTON, 50, 60);
+    EXPECT_TRUE(world->pickRequested);
+    EXPECT_FALSE(world->pickRubberBand);
+    EXPECT_EQ(world->pickX, 50);
+}
+
+TEST_F(Keys, ABandACtrlReleaseLeftStandingOutlivesTheFocus) {
+    fake.modifiers = 0;
+    input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
+    input->onMouseDrag(300, 250);
+    fake.modifiers = ctrl;
+    input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 300, 250);
+    ASSERT_TRUE(input->bandActive);
+    input->onFocusLost();
+    EXPECT_TRUE(input->bandActive);
+    EXPECT_EQ(world->selectionRects.size(), 1u);
+    // It is closed as before: by a left release without exactly CTRL.
+    fake.modifiers = 0;
+    input->onMouseButton(GLUT_LEFT_BUTTON, GLUT_UP, 310, 260);
+    EXPECT_TRUE(world->pickRequested);
+    EXPECT_TRUE(world->pickRubberBand);
+    EXPECT_TRUE(world->selectionRects.empty());
+}
+
+TEST_F(Keys, MouseLookEndedByTheFocusWarpsBackOnce) {
+    input->onMouseButton(GLUT_RIGHT_BUTTON, GLUT_DOWN, 120, 90);
+    input->onFocusLost();
+    ASSERT_EQ(fake.warpCount, 2);  // to the centre, and back at the focus loss
+    ASSERT_EQ(fake.warpX, 120);
+    input->onMouseButton(GLUT_RIGHT_BUTTON, GLUT_UP, 400, 300);
+    EXPECT_EQ(fake.warpCount, 2);
+    EXPECT_FALSE(input->lookActive);
+    // A later look warps as ever.
+    click(GLUT_RIGHT_BUTTON, 200, 100);
+    EXPECT_EQ(fake.warpCount, 4);
+    EXPECT_EQ(fake.warpX, 200);
 }
 
 }  // namespace

@@ -138,8 +138,9 @@ TEST_F(Menu, DiscsSitAtTheirOffsetsFromTheShiftedCentre) {
     menu->draw();
     EXPECT_EQ(GlStateSnapshot::take(), before);
 
-    // (0.6, 0.7, 0.6) at half alpha over opaque white; alpha blends as well
-    const Rgba disc = {204, 217, 204, 191};
+    // (0.6, 0.7, 0.6) at half alpha over opaque white; the frame's alpha
+    // stays 1, so that a compositor shows nothing through the window
+    const Rgba disc = {204, 217, 204, 255};
     // upper disc centred at (400, 450), lower at (400, -10)
     EXPECT_TRUE(colourNear(pixel(400, 430), disc, 1));
     EXPECT_TRUE(colourNear(pixel(400 + 145, 450), disc, 1));

@@ -1,6 +1,6 @@
 // Standard output through its queue and writer thread, into real pipes, and
-// the last word before dying, in child processes of its own.
-#include "platform/LastWord.h"
+// the report of a fatal signal, in child processes of its own.
+#include "platform/FatalSignals.h"
 #include "platform/Output.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,16 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -180,6 +186,60 @@ TEST_F(OutputQueueTest, AReaderThatHasGoneGetsNothingMoreAndNoNote) {
     EXPECT_EQ(note.drain(), "");
 }
 
+// Standard output on a full disk: /dev/full fails every write with ENOSPC,
+// and a file under a size limit (SIGXFSZ ignored, as a shell's ulimit -f
+// leaves it to the program) takes the first line and part of the second.
+// The failure is said once; the line it tore stays torn, and what follows
+// is dropped.
+TEST_F(OutputQueueTest, AWriteThatFailsForAnotherReasonThanAGoneReaderIsSaidOnce) {
+    const std::string folder = "output-test-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string limited = folder + "/stdout";
+    const std::size_t limit = line(0).size() + 10;
+    struct Target {
+        const char* what;
+        std::string path;
+        const char* error;
+        std::string kept;
+    } targets[] = {
+        {"a full disk", "/dev/full", "No space left on device", ""},
+        {"a file at its size limit", limited, "File too large", line(0) + line(1).substr(0, 10)},
+    };
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.what);
+        Pipe note;
+        int out = open(target.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto* queue = newLastingQueue(out, note.writeEnd, 1 << 20);
+        ASSERT_TRUE(queue->start());
+        for (int k = 0; k < 5; ++k)
+            queue->push(line(k));
+        queue->finish(1000);
+        EXPECT_TRUE(waitBroken(queue));
+        queue->push(line(5));
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_DFL);
+        EXPECT_EQ(note.drain(), std::string("varnholt-world: standard output failed (") +
+                                    target.error + "); nothing more is written to it\n");
+        if (target.path != "/dev/full") {
+            std::ifstream written(target.path);
+            std::stringstream text;
+            text << written.rdbuf();
+            EXPECT_EQ(text.str(), target.kept);
+        }
+        // The writer thread has given the descriptor up for good.
+        close(out);
+    }
+    unlink(limited.c_str());
+    rmdir(folder.c_str());
+}
+
 TEST_F(OutputQueueTest, UnstartedLinesGoStraightToStdCout) {
     ASSERT_EQ(theStandardOutput, nullptr);
     testing::internal::CaptureStdout();
@@ -187,26 +247,45 @@ TEST_F(OutputQueueTest, UnstartedLinesGoStraightToStdCout) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed to open doc.raw\n");
 }
 
-// ---- the last word ----
+// ---- the fatal-signal report ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
 
 struct Fatal {
     int number;
     const char* line;
+    const char* sanitizerReport;  // where the sanitizer keeps the signal, else null
 };
 
-TEST(LastWordDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
+// A plain build says its line and dies by the signal; under AddressSanitizer
+// the faults it handles are left to it: its report, and its exit status.
+TEST(FatalSignalDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
     const Fatal fatals[] = {
-        {SIGSEGV, "SIGSEGV \\(invalid memory access\\)"},
-        {SIGBUS, "SIGBUS \\(bus error\\)"},
-        {SIGFPE, "SIGFPE \\(arithmetic error\\)"},
-        {SIGILL, "SIGILL \\(illegal instruction\\)"},
-        {SIGABRT, "SIGABRT \\(aborted\\)"},
+        {SIGSEGV, "SIGSEGV \\(invalid memory access\\)",
+         "AddressSanitizer: SEGV on unknown address"},
+        {SIGBUS, "SIGBUS \\(bus error\\)", "AddressSanitizer: BUS on unknown address"},
+        {SIGFPE, "SIGFPE \\(arithmetic error\\)", "AddressSanitizer: FPE on unknown address"},
+        {SIGILL, "SIGILL \\(illegal instruction\\)", nullptr},
+        {SIGABRT, "SIGABRT \\(aborted\\)", nullptr},
     };
     for (const Fatal& fatal : fatals) {
         SCOPED_TRACE(fatal.line);
+        if (sanitized && fatal.sanitizerReport) {
+            EXPECT_EXIT(
+                {
+                    installFatalSignalReport();
+                    raise(fatal.number);
+                },
+                testing::ExitedWithCode(1), fatal.sanitizerReport);
+            continue;
+        }
         EXPECT_EXIT(
             {
-                installLastWord();
+                installFatalSignalReport();
                 raise(fatal.number);
             },
             testing::KilledBySignal(fatal.number),
@@ -214,10 +293,62 @@ TEST(LastWordDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
     }
 }
 
-TEST(LastWordDeathTest, AnUncaughtExceptionSaysWhatAndAborts) {
+// Far from any mapping, in the user half of the address space, so that no
+// shadow check stops it first: only the fault can.
+volatile std::uintptr_t wildAddress = 0x10;
+
+TEST(FatalSignalDeathTest, AWildWriteGivesTheSanitizersReportWithAStackOrTheLine) {
+    auto wildWrite = [] {
+        installFatalSignalReport();
+        *reinterpret_cast<volatile int*>(wildAddress) = 1;
+    };
+    if (sanitized)
+        EXPECT_EXIT(wildWrite(), testing::ExitedWithCode(1),
+                    "AddressSanitizer: SEGV on unknown address 0x0+10 .*"
+                    "WRITE memory access.*#0 0x[0-9a-f]+ in .*#1 0x");
+    else
+        EXPECT_EXIT(wildWrite(), testing::KilledBySignal(SIGSEGV),
+                    "^varnholt-world: fatal signal SIGSEGV \\(invalid memory access\\)\n$");
+}
+
+// Deep enough to run out of any stack; the limit, never reached, keeps the
+// compiler from seeing a recursion without end.
+volatile int recursionLimit = -1;
+int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth == recursionLimit)
+        return frame[0];
+    return recurse(depth + 1) + frame[0];
+}
+
+void* overflow(void*) {
+    recurse(0);
+    return nullptr;
+}
+
+// The stack running out in a thread the program started: the handler runs
+// on that thread's own signal stack, so the line is still said.
+TEST(FatalSignalDeathTest, AStackOverflowInAnotherThreadStillLeavesTheLine) {
+    auto overflowInThread = [] {
+        installFatalSignalReport();
+        pthread_t thread;
+        if (!startThread(&thread, overflow, nullptr))
+            std::_Exit(3);
+        pthread_join(thread, nullptr);
+    };
+    if (sanitized)
+        EXPECT_EXIT(overflowInThread(), testing::ExitedWithCode(1),
+                    "AddressSanitizer: stack-overflow");
+    else
+        EXPECT_EXIT(overflowInThread(), testing::KilledBySignal(SIGSEGV),
+                    "^varnholt-world: fatal signal SIGSEGV \\(invalid memory access\\)\n$");
+}
+
+TEST(FatalSignalDeathTest, AnUncaughtExceptionSaysWhatAndAborts) {
     EXPECT_EXIT(
         {
-            installLastWord();
+            installFatalSignalReport();
             try {
                 throw std::bad_alloc();
             } catch (...) {
@@ -227,7 +358,7 @@ TEST(LastWordDeathTest, AnUncaughtExceptionSaysWhatAndAborts) {
         testing::KilledBySignal(SIGABRT), "^varnholt-world: out of memory\n$");
     EXPECT_EXIT(
         {
-            installLastWord();
+            installFatalSignalReport();
             try {
                 throw std::runtime_error("the driver gave up");
             } catch (...) {

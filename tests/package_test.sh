@@ -332,15 +332,16 @@ EOF
     runsWith() {
         local parent=$1 own=$2
         shift 2
-        local output status expected texture setting wanted=0
+        local output status expected texture setting wanted=0 quiet=true
         for setting in "$@"; do
             case $setting in
             STAND_IN_STATUS=*) wanted=${setting#*=} ;;
-            STAND_IN_SIGNAL=*) wanted=$((128 + $(kill -l "${setting#*=}"))) ;;
+            # The shell itself reports a program killed by a signal.
+            STAND_IN_SIGNAL=*) wanted=$((128 + $(kill -l "${setting#*=}"))) quiet=false ;;
             esac
         done
         output=$(cd / && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$temporary" \
-            "$@" "$launcher" "one" "two words" "")
+            "$@" "$launcher" "one" "two words" "" 2>"$work/launcher.err")
         status=$?
         expected=$(
             for texture in $textures; do
@@ -360,6 +361,27 @@ EOF
         [ "${output#*$'\n'}" = "$expected" ] || { echo "  got: ${output#*$'\n'}"; ok=false; }
         [ "$status" -eq "$wanted" ] || { echo "  exit status $status"; ok=false; }
         [ -z "$(ls -A "$parent")" ] || { echo "  left in $parent: $(ls -A "$parent")"; ok=false; }
+        ! $quiet || [ ! -s "$work/launcher.err" ] || {
+            echo "  said: $(cat "$work/launcher.err")"
+            ok=false
+        }
+        $ok
+    }
+    # fallsBackToTmp TMPDIR: with no runtime folder and a TMPDIR that cannot
+    # hold the run folder, the launcher makes it in /tmp, says so in one
+    # line, and removes it at the end.
+    fallsBackToTmp() {
+        local output folder ok=true
+        output=$(cd / && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$1" \
+            "$launcher" 2>"$work/launcher.err") || { echo "  exit status $?"; ok=false; }
+        folder=${output%%$'\n'*}
+        case $folder in
+        /tmp/varnholt-world.????????) ;;
+        *) echo "  ran in $folder, not a new folder under /tmp"; ok=false ;;
+        esac
+        [ ! -e "$folder" ] || { echo "  $folder is left"; ok=false; }
+        [ "$(cat "$work/launcher.err")" = "varnholt-world: cannot make a folder in $1; using /tmp" ] ||
+            { echo "  said: $(cat "$work/launcher.err")"; ok=false; }
         $ok
     }
     check "with no folder of the user's, every texture is the installed one, the arguments passed on" \
@@ -384,6 +406,9 @@ EOF
     chmod 700 "$runtime"
     check "a relative XDG_RUNTIME_DIR is passed over for TMPDIR" \
         runsWith "$temporary" "doc.raw posX.raw" XDG_RUNTIME_DIR=runtime
+    check "a TMPDIR that does not exist gives way to /tmp" fallsBackToTmp "$work/no-such-folder"
+    touch "$work/a-file"
+    check "a TMPDIR that is a file gives way to /tmp" fallsBackToTmp "$work/a-file"
     check "the program's exit status is the launcher's, and the folder still goes" \
         runsWith "$runtime" "doc.raw posX.raw" XDG_RUNTIME_DIR="$runtime" STAND_IN_STATUS=3
     check "the program killed by a signal: its status passed on, the folder gone" \

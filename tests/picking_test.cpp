@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         // Level at height 10, looking along +x.
-        setPose(camera, {0, 10, 0, 0, 0});
+        camera.setPose({0, 10, 0, 0, 0});
         removeStartObjects();
     }
 
@@ -237,7 +237,7 @@ TEST_F(PickCulling, DrawingOnlyWhatTheRegionCanHitChangesNoHit) {
     };
     std::size_t nonEmpty = 0;
     for (const View& v : views) {
-        setPose(camera, {v.x, v.y, v.z, v.yaw, v.pitch});
+        camera.setPose({v.x, v.y, v.z, v.yaw, v.pitch});
         for (const PickRegion& r : regions) {
             SCOPED_TRACE(::testing::Message()
                          << v.what << ", region at " << r.centreX << ", " << r.centreY << " of "
@@ -254,7 +254,7 @@ TEST_F(PickCulling, DrawingOnlyWhatTheRegionCanHitChangesNoHit) {
 }
 
 TEST_F(PickCulling, AClickDrawsOnlyWhatLiesNearThePointer) {
-    setPose(camera, {-200, 150, 250, 0, -20});
+    camera.setPose({-200, 150, 250, 0, -20});
     hits(false, {400, 300, 1, 1});
     // The region is a few pixels across: a handful of the thousand squares,
     // and the extras whose bounds cover most of the view.

@@ -8,6 +8,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include "platform/Monitors.h"
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -96,19 +97,22 @@ TEST(ToolkitLimitWindowSize, TheWindowManagerHoldsAResizeToIt) {
     EXPECT_LE(tallest, limitHeight);
 }
 
-// The window manager's word that nobody can see the window, as mutter and
+// The window manager's say that nobody can see the window, as mutter and
 // i3 give it, which GLUT does not pass on: set here on the real window and
 // its frame by the test's own connection, as a window manager sets it, and
 // read back through the watch the program starts.
-TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
+TEST(ToolkitVisibility, MinimisedHiddenOrOnADesktopNotShownIsNotVisible) {
     Display* display = XOpenDisplay(DisplayString(glXGetCurrentDisplay()));
     ASSERT_NE(display, nullptr);
     Window window = glXGetCurrentDrawable();
-    toolkitWatchSight();
-    auto sightIs = [](bool outOfSight) {
-        return pumpUntil([&] { return toolkitOutOfSight() == outOfSight; });
+    toolkitWatchWindow();
+    auto visibilityIs = [](bool visible) {
+        return pumpUntil([&] {
+            toolkitTendWindow();
+            return toolkitWindowVisible() == visible;
+        });
     };
-    ASSERT_TRUE(sightIs(false));
+    ASSERT_TRUE(visibilityIs(true));
 
     Atom wmState = XInternAtom(display, "WM_STATE", False);
     Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
@@ -119,6 +123,16 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
         XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(value), 2);
         XFlush(display);
+    };
+    auto setDesktop = [&](Window where, const char* name, long desktop) {
+        XChangeProperty(display, where, XInternAtom(display, name, False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&desktop), 1);
+        XFlush(display);
+    };
+    Window root = DefaultRootWindow(display);
+    auto onDesktop = [&](long window, long current) {
+        setDesktop(root, "_NET_CURRENT_DESKTOP", current);
+        setDesktop(glXGetCurrentDrawable(), "_NET_WM_DESKTOP", window);
     };
     auto setNetWmState = [&](std::vector<Atom> atoms) {
         std::vector<long> values(atoms.begin(), atoms.end());
@@ -131,21 +145,27 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
     const struct {
         const char* step;
         std::function<void()> act;
-        bool outOfSight;
+        bool visible;
     } steps[] = {
-        {"minimised: WM_STATE Iconic", [&] { setWmState(3); }, true},
-        {"restored: WM_STATE Normal", [&] { setWmState(1); }, false},
-        {"hidden among other states", [&] { setNetWmState({above, hidden}); }, true},
-        {"other states only", [&] { setNetWmState({above}); }, false},
-        {"minimised and hidden", [&] { setWmState(3); setNetWmState({hidden}); }, true},
-        {"hidden only", [&] { setWmState(1); }, true},
-        {"neither", [&] { setNetWmState({}); }, false},
+        {"minimised: WM_STATE Iconic", [&] { setWmState(3); }, false},
+        {"restored: WM_STATE Normal", [&] { setWmState(1); }, true},
+        {"hidden among other states", [&] { setNetWmState({above, hidden}); }, false},
+        {"other states only", [&] { setNetWmState({above}); }, true},
+        {"minimised and hidden", [&] { setWmState(3); setNetWmState({hidden}); }, false},
+        {"hidden only", [&] { setWmState(1); }, false},
+        {"neither", [&] { setNetWmState({}); }, true},
+        // A window manager that keeps the window mapped on a desktop not
+        // shown (KWin with its compositing) says so only with the numbers.
+        {"on a desktop not shown", [&] { onDesktop(1, 0); }, false},
+        {"that desktop shown", [&] { onDesktop(1, 1); }, true},
+        {"on every desktop", [&] { onDesktop(0xFFFFFFFF, 0); }, true},
+        {"back on the desktop shown", [&] { onDesktop(0, 0); }, true},
     };
     // clang-format on
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
         step.act();
-        EXPECT_TRUE(sightIs(step.outOfSight));
+        EXPECT_TRUE(visibilityIs(step.visible));
     }
 
     // A window inside the one the window manager framed: unmapping that one
@@ -154,17 +174,53 @@ TEST(ToolkitSight, MinimisedHiddenOrOnADesktopNotShownIsOutOfSight) {
     int topWindow = glutGetWindow();
     int inner = glutCreateSubWindow(topWindow, 0, 0, 10, 10);
     glutDisplayFunc(noDisplay);
-    toolkitWatchSight();
-    EXPECT_TRUE(sightIs(false));
+    toolkitWatchWindow();
+    EXPECT_TRUE(visibilityIs(true));
     XUnmapWindow(display, window);
     XFlush(display);
-    EXPECT_TRUE(sightIs(true)) << "ancestor unmapped";
+    EXPECT_TRUE(visibilityIs(false)) << "ancestor unmapped";
     XMapWindow(display, window);
     XFlush(display);
-    EXPECT_TRUE(sightIs(false)) << "ancestor mapped again";
+    EXPECT_TRUE(visibilityIs(true)) << "ancestor mapped again";
     glutDestroyWindow(inner);
     glutSetWindow(topWindow);
     XCloseDisplay(display);
+}
+
+// The monitor for a point or a window, on two monitors side by side of
+// unequal height and a third below the first.
+TEST(Monitors, APointOrAWindowBelongsOnTheMonitorThatHoldsMostOfIt) {
+    const std::vector<MonitorArea> monitors = {
+        {0, 0, 1024, 768, 0}, {1024, 0, 800, 600, 1}, {0, 768, 1024, 768, 2}};
+    const struct {
+        const char* what;
+        int x, y, width, height;  // a point where width is 0
+        int monitor;
+    } cases[] = {
+        {"a point on the first", 100, 100, 0, 0, 0},
+        {"the last column of the first", 1023, 0, 0, 0, 0},
+        {"the first column of the second", 1024, 0, 0, 0, 1},
+        {"below the shorter second: the nearest", 1500, 700, 0, 0, 1},
+        {"off every monitor to the left", -50, 900, 0, 0, 2},
+        {"a window mostly on the second", 900, 0, 800, 600, 1},
+        {"the whole desktop: the first holds most", 0, 0, 1824, 768, 0},
+        {"a window off every monitor: its centre's nearest", 2000, 100, 100, 100, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MonitorArea& chosen =
+            c.width == 0 ? monitorAt(monitors, c.x, c.y)
+                         : monitorMostCovering(monitors, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(chosen.index, c.monitor);
+    }
+}
+
+// With one monitor, the screen the program lays itself out in is the X
+// screen, as ever.
+TEST(ToolkitScreen, OneMonitorIsTheWholeScreen) {
+    Display* display = glXGetCurrentDisplay();
+    EXPECT_EQ(toolkitScreenWidth(), DisplayWidth(display, DefaultScreen(display)));
+    EXPECT_EQ(toolkitScreenHeight(), DisplayHeight(display, DefaultScreen(display)));
 }
 
 TEST(ToolkitClock, NeverRunsBackwards) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const FlightPose startUp = cameraStartPose;
+const CameraPose startUp = cameraStartPose;
 
 // 17 / tan(30 degrees): the eye 17 above (or below) the object's plane.
 constexpr double reach30 = 29.4449;
@@ -20,8 +20,8 @@ protected:
     Camera camera{cameraStartPose};
 
     // The frame's matrices for the camera: the perspective, then the view.
-    void aim(const FlightPose& pose) {
-        setPose(camera, pose);
+    void aim(const CameraPose& pose) {
+        camera.setPose(pose);
         camera.fieldOfView = static_cast<float>(scenePerspective.fieldOfView);
         loadView(camera);
     }
@@ -29,7 +29,7 @@ protected:
 
 struct PlaceCase {
     const char* what;
-    FlightPose camera;
+    CameraPose camera;
     float objectY;
     float pointY;  // toolkit row of the window's centre column
     bool found;

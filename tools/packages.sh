@@ -7,9 +7,17 @@
 # desktop-file-validate, appstreamcli, and ImageMagick to read the screen.
 testPackages="dpkg-dev lintian file desktop-file-utils appstream imagemagick"
 # The desktop matrix (tests/desktop): the desktops tools/x-session.sh
-# starts, with D-Bus for mutter, metacity and xfwm4. Its XTest headers are a
-# build dependency.
-desktopPackages="dbus-daemon dbus-x11 picom xcompmgr xfwm4 mutter metacity i3-wm fluxbox icewm weston xwayland"
+# starts, with D-Bus for the sessions that need it, Xephyr for two monitors,
+# xhost to let the tests onto a Wayland compositor's XWayland, and wmctrl
+# and xdotool to find and close windows. Its XTest and Xinerama headers are
+# build dependencies.
+desktopPackages="dbus-daemon dbus-x11 picom xcompmgr xfwm4 mutter metacity i3-wm fluxbox icewm weston xwayland
+    twm awesome kwin-x11 enlightenment bspwm herbstluftwm jwm wmaker xfce4-session xfce4-panel
+    lxsession lxpanel lxde-common openbox-lxde-session marco mate-settings-daemon-common sway xserver-xephyr
+    x11-xserver-utils util-linux wmctrl xdotool"
+# The keyboard table (tests/desktop/keyboard_test.cpp): setxkbmap and the
+# layouts it sets.
+desktopPackages="$desktopPackages x11-xkb-utils xkb-data"
 
 # installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
 installMissing() {

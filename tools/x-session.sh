@@ -7,6 +7,8 @@
 #
 #   x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME]
 #   x-session.sh stop STATE
+#   x-session.sh stop-window-manager STATE
+#   x-session.sh start-window-manager STATE
 #   x-session.sh run STATE COMMAND...
 #   x-session.sh desktops
 #
@@ -15,7 +17,10 @@
 # the display in STATE/display; stop ends those processes and removes STATE;
 # run runs COMMAND on the session's display when no DISPLAY is set (how the
 # ctest fixture's display reaches the tests: it is known only once the
-# fixture has started); desktops lists the names --desktop takes. start with
+# fixture has started); stop-window-manager ends the desktop's window
+# manager alone, as when it crashes, and leaves the rest running;
+# start-window-manager starts it again (openbox, fluxbox, twm, jwm); desktops
+# lists the names --desktop takes. start with
 # --private, or with no DISPLAY, starts a new X server: Xvfb picks a free
 # display itself (-displayfd), so sessions started at once never meet on one.
 # Without --private it takes the DISPLAY it is given, which must answer, and
@@ -26,17 +31,28 @@
 # compositor), xfwm4 and xfwm4-compositor, mutter (as an X11 window manager,
 # in a D-Bus session of its own), metacity, i3, fluxbox, icewm, none (no
 # window manager at all), and weston (its headless backend, with the display
-# its XWayland serves). Each desktop runs with a home folder inside STATE, so
-# the settings it writes stay there. A desktop whose programs are missing, or
-# that does not come up, ends start with status 77 and the reason on
-# standard error; other failures with status 1.
+# its XWayland serves); twm, awesome, kwin (KWin with its compositing and two
+# virtual desktops), enlightenment, bspwm, herbstluftwm, jwm, wmaker,
+# xfce4-session (with its panel), lxde, marco; sway and mutter-wayland
+# (headless Wayland compositors, with the display their XWayland serves;
+# sway as the user nobody, as it refuses root); openbox-2mon, xfwm4-2mon,
+# i3-2mon and none-2mon (two monitors side by side, 1024x768 and 800x600, as
+# two Xinerama heads of an Xephyr on an Xvfb); and openbox-picom-16 (a
+# 16-bit display under picom). Each desktop runs with a home folder inside
+# STATE, so the settings it writes stay there. A desktop whose programs are
+# missing ends start with status 77 and the reason on standard error; one
+# that is installed but does not come up, within a patient wait, is a
+# failure (status 1) with its log on standard error, as are other failures.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/script-helpers.sh"
 
-desktops="openbox openbox-picom openbox-xcompmgr xfwm4 xfwm4-compositor mutter metacity i3 fluxbox icewm none weston"
+desktops="openbox openbox-picom openbox-xcompmgr xfwm4 xfwm4-compositor mutter metacity i3 fluxbox icewm none weston
+twm awesome kwin enlightenment bspwm herbstluftwm jwm wmaker xfce4-session lxde marco sway mutter-wayland
+openbox-2mon xfwm4-2mon i3-2mon none-2mon openbox-picom-16"
+desktops=$(echo $desktops)
 
 usage() {
-    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] | stop STATE | run STATE COMMAND... | desktops" >&2
+    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] | stop STATE | stop-window-manager STATE | start-window-manager STATE | run STATE COMMAND... | desktops" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
@@ -61,11 +77,30 @@ fi
 # Each program is started as the leader of a process group of its own, and
 # recorded with its name: stop ends the groups, and only those whose leader
 # still has the name, since a number left by a run long gone may be reused.
+# startTime PID: when the process started, in clock ticks since boot (the
+# 22nd field of its stat, counted after the name, which may hold spaces).
+startTime() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    set -- $stat
+    echo "${20}"
+}
+
+# remember PID NAME: a program this session started, for endPrograms.
+remember() {
+    echo "$1 $2 $(startTime "$1")" >>"$state/pids"
+}
+
+# Only a process that is still the one remembered is ended: process ids come
+# round again (pid_max is often 32768), and a server of this session's that
+# ended long ago may share its id, and its name, with another session's.
 endPrograms() {
     [ -d "$state" ] || return 0
-    local pid name leaders=
-    [ -f "$state/pids" ] && while read -r pid name; do
-        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] && leaders="$pid $leaders"
+    local pid name started leaders=
+    [ -f "$state/pids" ] && while read -r pid name started; do
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] &&
+            [ "$(startTime "$pid")" = "$started" ] && leaders="$pid $leaders"
     done <"$state/pids"
     # Last started first: the window manager before the server it runs on.
     for pid in $leaders; do
@@ -91,10 +126,38 @@ if [ "$command" = stop ]; then
     stopSession
     exit 0
 fi
-[ "$command" = start ] || usage
+
+# The window manager's process group, as start recorded it in STATE/wm.
+if [ "$command" = stop-window-manager ]; then
+    [ $# -eq 0 ] || usage
+    read -r pid name started <"$state/wm" 2>/dev/null || { echo "x-session.sh: no window manager recorded in $state" >&2; exit 1; }
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] && [ "$(startTime "$pid")" = "$started" ] ||
+        { echo "x-session.sh: the window manager has gone already" >&2; exit 1; }
+    kill -KILL -- "-$pid"
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || exit 0
+        sleep 0.1
+    done
+    exit 1
+fi
+# start-window-manager starts the window manager of a session whose window
+# manager was stopped, on its display, as a user starts it again.
+restarting=false
+if [ "$command" = start-window-manager ]; then
+    [ $# -eq 0 ] || usage
+    restarting=true
+    set -- --desktop "$(cat "$state/desktop" 2>/dev/null)"
+    case $(cat "$state/desktop" 2>/dev/null) in
+    openbox | fluxbox | twm | jwm) ;;
+    *) echo "x-session.sh: start-window-manager serves openbox, fluxbox, twm and jwm" >&2; exit 2 ;;
+    esac
+elif [ "$command" != start ]; then
+    usage
+fi
 
 private=false
 size=1024x768
+depth=24
 desktop=openbox
 while [ $# -gt 0 ]; do
     case $1 in
@@ -112,13 +175,50 @@ case $size in *[!0-9x]* | x* | *x | *x*x*) echo "x-session.sh: size is WIDTHxHEI
 case " $desktops " in *" $desktop "*) ;; *) echo "x-session.sh: no desktop named $desktop; x-session.sh desktops lists them" >&2; exit 2 ;; esac
 width=${size%x*} height=${size#*x}
 
-# cannotStart REASON: the desktop cannot run here, which a test reports as a
-# skip, not a failure of the program.
+# cannotStart REASON: the desktop is not installed here, which a test
+# reports as a skip, not a failure of the program.
 cannotStart() {
     echo "x-session.sh: $desktop cannot start: $1" >&2
     endPrograms
     exit 77
 }
+
+# didNotStart LOG: the desktop is installed but did not come up: a failure,
+# which a skip would hide, with the end of its log.
+didNotStart() {
+    echo "x-session.sh: $desktop is installed but did not come up on ${display:-no display}; the end of $state/$1:" >&2
+    tail -n 30 "$state/$1" >&2 2>/dev/null
+    endPrograms
+    exit 1
+}
+
+# neededBy DESKTOP: the programs a desktop of the larger set needs.
+neededBy() {
+    case $1 in
+    twm) echo "Xvfb twm" ;;
+    awesome) echo "Xvfb awesome" ;;
+    kwin) echo "Xvfb kwin_x11 dbus-run-session" ;;
+    enlightenment) echo "Xvfb enlightenment_start dbus-run-session wmctrl" ;;
+    bspwm) echo "Xvfb bspwm bspc" ;;
+    herbstluftwm) echo "Xvfb herbstluftwm herbstclient" ;;
+    jwm) echo "Xvfb jwm" ;;
+    wmaker) echo "Xvfb wmaker" ;;
+    xfce4-session) echo "Xvfb xfce4-session xfwm4 xfce4-panel dbus-run-session xdotool" ;;
+    lxde) echo "Xvfb startlxde lxsession lxpanel openbox dbus-run-session xdotool" ;;
+    marco) echo "Xvfb marco dbus-run-session" ;;
+    sway) echo "sway Xwayland xhost setpriv" ;;
+    mutter-wayland) echo "mutter Xwayland xhost dbus-run-session" ;;
+    openbox-2mon) echo "Xvfb Xephyr openbox" ;;
+    xfwm4-2mon) echo "Xvfb Xephyr xfwm4 dbus-run-session" ;;
+    i3-2mon) echo "Xvfb Xephyr i3" ;;
+    none-2mon) echo "Xvfb Xephyr" ;;
+    openbox-picom-16) echo "Xvfb openbox picom" ;;
+    esac
+}
+
+# How long a desktop may take to come up: desktops start side by side with
+# the other tests, and a loaded machine is slow.
+patience=90
 
 needed="xdpyinfo xprop"
 case $desktop in
@@ -133,6 +233,7 @@ fluxbox) needed="$needed Xvfb fluxbox" ;;
 icewm) needed="$needed Xvfb icewm" ;;
 none) needed="$needed Xvfb" ;;
 weston) needed="$needed weston Xwayland" ;;
+*) needed="$needed $(neededBy "$desktop")" ;;
 esac
 for tool in $needed; do
     command -v "$tool" >/dev/null || {
@@ -143,9 +244,11 @@ for tool in $needed; do
 done
 
 # A session left behind by a run that was cut short goes first.
-stopSession
-mkdir -p "$state" || exit 1
-: >"$state/pids"
+if ! $restarting; then
+    stopSession
+    mkdir -p "$state" || exit 1
+    : >"$state/pids"
+fi
 home=$state/home
 mkdir -p "$home"
 
@@ -156,13 +259,14 @@ launch() {
     shift
     setsid "$@" </dev/null >"$state/$log" 2>&1 &
     local pid=$! word name=
-    # The name the group's leader ends with: env and its settings exec on.
+    # The name the group's leader ends with: env, setpriv and their settings
+    # exec on.
     for word in "$@"; do
-        case $word in env | *=*) continue ;; esac
+        case $word in env | *=* | setpriv | -*) continue ;; esac
         name=$(basename "$word" | cut -c1-15)
         break
     done
-    echo "$pid $name" >>"$state/pids"
+    remember "$pid" "$name"
     lastPid=$pid
 }
 
@@ -183,12 +287,22 @@ alive() { kill -0 "$1" 2>/dev/null; }
 
 # startXvfb: sets `display` once a new server answers, on a display the
 # server finds free and writes to the descriptor -displayfd names.
+# A server that starts side by side with others now and then ends at once;
+# it is tried again.
 startXvfb() {
+    local tries
+    for tries in 1 2 3; do
+        startXvfbOnce && return 0
+    done
+    return 1
+}
+
+startXvfbOnce() {
     local where
-    setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
+    setsid Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp \
         3>"$state/display-number" </dev/null >"$state/xvfb.log" 2>&1 &
     local pid=$!
-    echo "$pid Xvfb" >>"$state/pids"
+    remember "$pid" Xvfb
     numberWritten() { grep -q '^[0-9][0-9]*$' "$state/display-number" 2>/dev/null || ! alive "$pid"; }
     waitFor 20 numberWritten
     where=":$(cat "$state/display-number" 2>/dev/null)"
@@ -224,9 +338,151 @@ westonDisplay() {
     [ -n "$number" ] && display=":$number" && answers "$display"
 }
 
+# ---- the larger set of desktops ----
+
+# A window manager that names no check window (twm) has taken the root
+# window's substructure over once it runs.
+rootRedirected() {
+    xwininfo -display "$display" -root -events 2>/dev/null |
+        sed -n '/Someone wants/,/Do not propagate/p' | grep -q SubstructureRedirect
+}
+
+# A desktop session is up once its window manager is and its panel shows.
+panelShows() { DISPLAY=$display xdotool search --class "$1" >/dev/null 2>&1; }
+xfcePanelUp() { windowManagerRuns && panelShows xfce4-panel; }
+lxdePanelUp() { windowManagerRuns && panelShows lxpanel; }
+
+# startDesktopSession READY LOG COMMAND...: a window manager, or a session
+# that starts one, whose readiness READY tells; recorded in STATE/wm. One
+# that ends at once, unable to open a display that answered a moment
+# before (see startWindowManager), is started again.
+startDesktopSession() {
+    local ready=$1 log=$2 pid tries
+    shift 2
+    for tries in 1 2 3; do
+        launchOnDesktop "$log" "$@"
+        pid=$lastPid
+        upOrDied() { "$ready" || ! alive "$pid"; }
+        waitFor "$patience" upOrDied
+        alive "$pid" && "$ready" && tail -n 1 "$state/pids" >"$state/wm" && return 0
+        alive "$pid" && return 1
+        cp "$state/$log" "$state/$log.$tries" 2>/dev/null
+    done
+    return 1
+}
+
+# A script a window manager runs at start, made executable.
+writeScript() {
+    local file=$1
+    shift
+    printf '%s\n' '#!/bin/sh' "$@" >"$file" && chmod +x "$file"
+}
+
+startMoreDesktop() {
+    local ok=false
+    case $desktop in
+    twm) startDesktopSession rootRedirected twm.log twm && ok=true ;;
+    awesome) startDesktopSession windowManagerRuns awesome.log awesome && ok=true ;;
+    kwin)
+        # Two virtual desktops, so that the window can be on one not shown;
+        # compositing is KWin's default, named here all the same.
+        mkdir -p "$home/.config"
+        printf '%s\n' '[Desktops]' 'Number=2' 'Rows=1' '' '[Compositing]' 'Enabled=true' \
+            >"$home/.config/kwinrc"
+        startDesktopSession windowManagerRuns kwin.log dbus-run-session -- kwin_x11 && ok=true
+        ;;
+    enlightenment)
+        # The standard profile, as a user who has been through the first
+        # start's wizard has it. Where no acpid runs, enlightenment greets
+        # the session with a dialog that would lie over the test's window:
+        # closed as a user would close it.
+        startDesktopSession windowManagerRuns enlightenment.log env E_CONF_PROFILE=standard \
+            dbus-run-session -- enlightenment_start && ok=true
+        acpiDialogGone() { ! DISPLAY=$display wmctrl -c "ACPI Error" >/dev/null 2>&1; }
+        $ok && waitFor 10 acpiDialogGone
+        ;;
+    bspwm)
+        writeScript "$state/bspwmrc" 'bspc monitor -d 1 2'
+        startDesktopSession windowManagerRuns bspwm.log bspwm -c "$state/bspwmrc" && ok=true
+        ;;
+    herbstluftwm)
+        writeScript "$state/herbstluftwm-autostart" 'herbstclient rename default 1' 'herbstclient add 2'
+        startDesktopSession windowManagerRuns herbstluftwm.log herbstluftwm --autostart "$state/herbstluftwm-autostart" && ok=true
+        ;;
+    jwm) startDesktopSession windowManagerRuns jwm.log jwm && ok=true ;;
+    wmaker) startDesktopSession windowManagerRuns wmaker.log wmaker --no-dock --no-clip && ok=true ;;
+    xfce4-session) startDesktopSession xfcePanelUp xfce4-session.log dbus-run-session -- xfce4-session && ok=true ;;
+    lxde) startDesktopSession lxdePanelUp lxde.log dbus-run-session -- startlxde && ok=true ;;
+    marco) startDesktopSession windowManagerRuns marco.log dbus-run-session -- marco && ok=true ;;
+    esac
+    $ok || didNotStart "$desktop.log"
+}
+
+# Two monitors side by side: an Xephyr with two Xinerama heads, 1024x768
+# and 800x600, in a window of an Xvfb of their joint size.
+startTwoMonitors() {
+    size=1824x768
+    startXvfb || return 1
+    local host=$display tries
+    for tries in 1 2 3; do
+        startXephyr "$host" && return 0
+    done
+    return 1
+}
+
+startXephyr() {
+    local host=$1 number=
+    display=
+    setsid env DISPLAY="$host" Xephyr -displayfd 3 +xinerama -screen 1024x768 -screen 800x600 \
+        -origin 1024,0 -nolisten tcp 3>"$state/xephyr-number" </dev/null >"$state/xephyr.log" 2>&1 &
+    local pid=$!
+    remember "$pid" Xephyr
+    xephyrAnswers() {
+        number=$(cat "$state/xephyr-number" 2>/dev/null)
+        { [ -n "$number" ] && answers ":$number"; } || ! alive "$pid"
+    }
+    waitFor "$patience" xephyrAnswers
+    if ! alive "$pid" || ! answers ":$number"; then
+        kill "$pid" 2>/dev/null
+        return 1
+    fi
+    display=:$number
+}
+
+# A headless Wayland compositor with XWayland. It names its X display to a
+# command it runs, which also lets root's clients (the tests) onto it: the
+# X server admits its own user only. sway refuses to run as root, so it runs
+# as nobody, in folders of its own that nobody may write.
+startWaylandDesktop() {
+    local where=$state/$desktop pid
+    mkdir -p "$where/runtime" && chmod 700 "$where/runtime"
+    local tell="xhost +si:localuser:root >/dev/null && echo \$DISPLAY >$where/display"
+    if [ "$desktop" = sway ]; then
+        chmod 711 "$state"
+        printf '%s\n' 'xwayland enable' "output HEADLESS-1 resolution ${width}x${height}" \
+            "exec sh -c '$tell'" >"$where/config"
+        chown -R nobody:nogroup "$where"
+        launch sway.log env -i PATH="$PATH" HOME="$where" XDG_RUNTIME_DIR="$where/runtime" \
+            WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+            setpriv --reuid=nobody --regid=nogroup --clear-groups sway -c "$where/config"
+    else
+        launch mutter-wayland.log env -i PATH="$PATH" HOME="$where" XDG_RUNTIME_DIR="$where/runtime" \
+            dbus-run-session -- mutter --headless --wayland --virtual-monitor "${width}x${height}" \
+            -- sh -c "$tell && exec sleep infinity"
+    fi
+    pid=$lastPid
+    toldOrDied() { [ -s "$where/display" ] || ! alive "$pid"; }
+    waitFor "$patience" toldOrDied
+    display=$(cat "$where/display" 2>/dev/null)
+    alive "$pid" && [ -n "$display" ] && answers "$display" || didNotStart "$desktop.log"
+}
+
 display=
 ownServer=false
-if [ "$desktop" = weston ]; then
+$restarting && display=$(cat "$state/display")
+case $restarting-$desktop in
+true-*) ;;
+*-weston)
     runtime=$state/runtime
     mkdir -p "$runtime" && chmod 700 "$runtime"
     launch weston.log env XDG_RUNTIME_DIR="$runtime" HOME="$home" weston --backend=headless-backend.so \
@@ -234,41 +490,51 @@ if [ "$desktop" = weston ]; then
         --socket="varnholt-$(basename "$state")-$$"
     westonPid=$lastPid
     westonUpOrDied() { westonDisplay || ! alive "$westonPid"; }
-    waitFor 30 westonUpOrDied
-    alive "$westonPid" && westonDisplay || cannotStart "weston did not serve an X display; see $state/weston.log"
-elif $private || [ -z "${DISPLAY:-}" ]; then
-    startXvfb || { echo "x-session.sh: no X server could be started; see $state/xvfb.log" >&2; endPrograms; exit 1; }
-    ownServer=true
-elif answers "$DISPLAY"; then
-    display=$DISPLAY
-else
-    echo "x-session.sh: DISPLAY=$DISPLAY does not answer; unset DISPLAY for a private X server" >&2
-    exit 1
-fi
+    waitFor "$patience" westonUpOrDied
+    alive "$westonPid" && westonDisplay || didNotStart weston.log
+    ;;
+*-sway | *-mutter-wayland) startWaylandDesktop ;;
+*-2mon) startTwoMonitors || didNotStart xephyr.log ;;
+*)
+    if $private || [ -z "${DISPLAY:-}" ]; then
+        [ "$desktop" = openbox-picom-16 ] && depth=16
+        startXvfb || { echo "x-session.sh: no X server could be started; see $state/xvfb.log" >&2; endPrograms; exit 1; }
+        ownServer=true
+    elif answers "$DISPLAY"; then
+        display=$DISPLAY
+    else
+        echo "x-session.sh: DISPLAY=$DISPLAY does not answer; unset DISPLAY for a private X server" >&2
+        exit 1
+    fi
+    ;;
+esac
 
 # startWindowManager LOG COMMAND...: true once a window manager announces
 # itself on the display. Now and then, with sessions starting and stopping
 # side by side, a window manager cannot open the display of a new server that
 # answered a moment before; on a server of our own it is tried again on a
-# new one.
+# new one. The window manager is recorded in STATE/wm.
 startWindowManager() {
     local tries=1 pid
     for (( ; ; tries++)); do
         launchOnDesktop "$@"
         pid=$lastPid
         upOrDied() { windowManagerRuns || ! alive "$pid"; }
-        waitFor 30 upOrDied
-        windowManagerRuns && return 0
-        if alive "$pid" || ! $ownServer || [ "$tries" -ge 3 ]; then
+        waitFor "$patience" upOrDied
+        windowManagerRuns && tail -n 1 "$state/pids" >"$state/wm" && return 0
+        if alive "$pid" || [ "$tries" -ge 3 ]; then
             return 1
         fi
+        # On a server of another's (Xephyr's, the fixture's) the same one
+        # is tried again.
+        $ownServer || continue
         endPrograms
         startXvfb || return 1
     done
 }
 
 case $desktop in
-openbox | openbox-picom | openbox-xcompmgr)
+openbox | openbox-picom | openbox-xcompmgr | openbox-picom-16 | openbox-2mon)
     if ! windowManagerRuns; then
         startWindowManager openbox.log openbox || {
             echo "x-session.sh: openbox did not start on $display; see $state/openbox.log" >&2
@@ -276,34 +542,32 @@ openbox | openbox-picom | openbox-xcompmgr)
             exit 1
         }
     fi
-    if [ "$desktop" = openbox-picom ]; then
+    if [ "$desktop" = openbox-picom ] || [ "$desktop" = openbox-picom-16 ]; then
         launchOnDesktop picom.log picom --backend xrender --write-pid-path "$state/compositor.pid"
-        waitFor 20 compositorRuns || cannotStart "picom did not start; see $state/picom.log"
+        waitFor "$patience" compositorRuns || didNotStart picom.log
     elif [ "$desktop" = openbox-xcompmgr ]; then
         launchOnDesktop xcompmgr.log xcompmgr
         # xcompmgr says nothing when it is ready; it has redirected the
         # screen once it has run for a moment without dying.
         sleep 1
-        alive "$lastPid" || cannotStart "xcompmgr ended; see $state/xcompmgr.log"
+        alive "$lastPid" || didNotStart xcompmgr.log
     fi
     ;;
-xfwm4) startWindowManager xfwm4.log dbus-run-session -- xfwm4 --compositor=off ||
-    cannotStart "xfwm4 did not come up; see $state/xfwm4.log" ;;
-xfwm4-compositor) startWindowManager xfwm4.log dbus-run-session -- xfwm4 --compositor=on ||
-    cannotStart "xfwm4 did not come up; see $state/xfwm4.log" ;;
-mutter) startWindowManager mutter.log dbus-run-session -- mutter --x11 ||
-    cannotStart "mutter did not come up; see $state/mutter.log" ;;
-metacity) startWindowManager metacity.log dbus-run-session -- metacity ||
-    cannotStart "metacity did not come up; see $state/metacity.log" ;;
-i3)
+xfwm4 | xfwm4-2mon) startWindowManager xfwm4.log dbus-run-session -- xfwm4 --compositor=off || didNotStart xfwm4.log ;;
+xfwm4-compositor) startWindowManager xfwm4.log dbus-run-session -- xfwm4 --compositor=on || didNotStart xfwm4.log ;;
+mutter) startWindowManager mutter.log dbus-run-session -- mutter --x11 || didNotStart mutter.log ;;
+metacity) startWindowManager metacity.log dbus-run-session -- metacity || didNotStart metacity.log ;;
+i3 | i3-2mon)
     # A configuration of our own: the packaged one starts a bar and asks
     # the user to set i3 up.
     printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' >"$state/i3.config"
-    startWindowManager i3.log i3 -c "$state/i3.config" || cannotStart "i3 did not come up; see $state/i3.log"
+    startWindowManager i3.log i3 -c "$state/i3.config" || didNotStart i3.log
     ;;
-fluxbox) startWindowManager fluxbox.log fluxbox || cannotStart "fluxbox did not come up; see $state/fluxbox.log" ;;
-icewm) startWindowManager icewm.log icewm || cannotStart "icewm did not come up; see $state/icewm.log" ;;
-none | weston) ;;
+fluxbox) startWindowManager fluxbox.log fluxbox || didNotStart fluxbox.log ;;
+icewm) startWindowManager icewm.log icewm || didNotStart icewm.log ;;
+none | weston | none-2mon | sway | mutter-wayland) ;;
+*) startMoreDesktop ;;
 esac
 echo "$display" >"$state/display"
+echo "$desktop" >"$state/desktop"
 echo "$display"

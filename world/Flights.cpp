@@ -19,9 +19,14 @@ constexpr float flyToPitch = -45.0f;
 // The step count must stay an int.
 constexpr double stepCountLimit = 2147483648.0;
 
+// The way from `from` to `to`; angles by their plain difference, unwrapped.
+CameraPose poseDifference(const CameraPose& to, const CameraPose& from) {
+    return {to.x - from.x, to.y - from.y, to.z - from.z, to.yaw - from.yaw, to.pitch - from.pitch};
+}
+
 // Starts a flight over `difference` toward `target` at `speed` units per
 // frame; a request whose step count cannot be formed starts nothing.
-void startFlight(World& world, const FlightPose& difference, const FlightPose& target,
+void startFlight(World& world, const CameraPose& difference, const CameraPose& target,
                  float speed) {
     const float d[5] = {difference.x, difference.y, difference.z, difference.yaw, difference.pitch};
     for (float component : d)
@@ -65,20 +70,8 @@ void World::recallBookmark(unsigned slot, float speed) {
     const Bookmark* bookmark = bookmarks[slot];
     if (!bookmark->isSet)
         return;
-    // Angles move by their plain difference, unwrapped.
-    FlightPose difference;
-    difference.x = bookmark->x - camera->x;
-    difference.y = bookmark->y - camera->y;
-    difference.z = bookmark->z - camera->z;
-    difference.yaw = bookmark->yaw - camera->yaw;
-    difference.pitch = bookmark->pitch - camera->pitch;
-    FlightPose target;
-    target.x = bookmark->x;
-    target.y = bookmark->y;
-    target.z = bookmark->z;
-    target.yaw = bookmark->yaw;
-    target.pitch = bookmark->pitch;
-    startFlight(*this, difference, target, speed);
+    const CameraPose target = bookmark->pose();
+    startFlight(*this, poseDifference(target, camera->pose()), target, speed);
 }
 
 void World::flyToObject(SceneObject* object, float speed) {
@@ -86,20 +79,13 @@ void World::flyToObject(SceneObject* object, float speed) {
     if (!object || speed < 0.0f || !(speed > minimumSpeed))
         return;
     const float offset = flyToOffsetPerSize * object->size;
-    FlightPose target;
-    target.x = object->x + offset;
-    target.y = object->y + offset;
-    target.z = object->z;
-    target.yaw = flyToYaw;
-    target.pitch = flyToPitch;
-    FlightPose difference;
-    difference.x = target.x - camera->x;
-    difference.y = target.y - camera->y;
-    difference.z = target.z - camera->z;
+    const CameraPose target{object->x + offset, object->y + offset, object->z, flyToYaw,
+                            flyToPitch};
+    CameraPose difference = poseDifference(target, camera->pose());
     // From a negative heading the turn runs toward -180, the same heading as
     // the 180 the last frame sets.
-    difference.yaw = camera->yaw >= 0.0f ? flyToYaw - camera->yaw : -flyToYaw - camera->yaw;
-    difference.pitch = flyToPitch - camera->pitch;
+    if (camera->yaw < 0.0f)
+        difference.yaw = -flyToYaw - camera->yaw;
     startFlight(*this, difference, target, speed);
 }
 
@@ -107,11 +93,7 @@ void World::stepFlight() {
     if (flightStepsLeft <= 0) {
         flightActive = false;
     } else if (flightStepsLeft == 1) {
-        camera->x = flightTarget.x;
-        camera->y = flightTarget.y;
-        camera->z = flightTarget.z;
-        camera->yaw = flightTarget.yaw;
-        camera->pitch = flightTarget.pitch;
+        camera->setPose(flightTarget);
         flightActive = false;
     } else {
         camera->x = camera->x + flightStep.x;

@@ -73,11 +73,11 @@ void ObjectPass::drawOneByOne(World& world, const Frustum&) {
 // ---- the batched frame ----
 
 void ObjectPass::drawBatched(World& world, const Frustum& view) {
-    prepareVisible(world, view);
+    prepareVisible(world.objects, view);
     drawVisible(view);
 }
 
-// One pass over the list before any object is drawn:
+// One pass over the list, in its order, before any object is drawn:
 // - the markers are drawn, in list order, each where its object stands
 //   before its request moves it, as every marker is drawn before the first
 //   object; a marker that could drift keeps its own routine in that order;
@@ -86,7 +86,7 @@ void ObjectPass::drawBatched(World& world, const Frustum& view) {
 //   drawn where its request put it, as when drawn one by one;
 // - the objects that may show are listed for drawing, in list order, and
 //   those that keep their own routine are noted.
-void ObjectPass::prepareVisible(World& world, const Frustum& view) {
+void ObjectPass::prepareVisible(const ObjectList& objects, const Frustum& view) {
     double projection[16];
     GLint viewport[4];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
@@ -99,11 +99,14 @@ void ObjectPass::prepareVisible(World& world, const Frustum& view) {
     ownRoutine.clear();
     planes.clear();
     gridReach = GridReach();
-    const std::deque<SceneObject*>& objects = world.objects;
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        SceneObject* object = *it;
-        if (objects.end() - it > prefetchAhead)
-            prefetchBounds(*(it + prefetchAhead));
+    // What the index leaves out has neither a marker nor a body that may
+    // show, nor a request to serve, nor a drag grid: the loop would do
+    // nothing for it.
+    objects.collect(view, found);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        SceneObject* object = found[k].object;
+        if (k + prefetchAhead < found.size())
+            prefetchBounds(found[k + prefetchAhead].object);
         const BoundingSphere marker = markerBounds(*object);
         if (view.mayShow(marker)) {
             if (driftPixels(marker, view, focalPixels, nearPlane) <= driftLimitPixels) {
@@ -278,14 +281,22 @@ bool ObjectPass::GridReach::mayMeet(const BoundingSphere& s) const {
 // transform, so the lines that can hit give the same hits and depths.
 GLint ObjectPass::drawForPick(World& world, const Frustum& region, std::vector<GLuint>& records) {
     const Frustum* volume = culling(region);
-    const std::deque<SceneObject*>& objects = world.objects;
+    const ObjectList& objects = world.objects;
     pickCandidates.clear();
-    std::size_t k = 0;
-    for (auto it = objects.begin(); it != objects.end(); ++it, ++k) {
-        if (objects.end() - it > prefetchAhead)
-            prefetchBounds(*(it + prefetchAhead));
-        if (!volume || volume->mayShow(shapeBounds(**it)))
+    if (!volume) {
+        for (std::size_t k = 0; k < objects.size(); ++k)
             pickCandidates.push_back(k);
+    } else {
+        objects.collect(*volume, found);
+        std::size_t place = 0;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (k + prefetchAhead < found.size())
+                prefetchBounds(found[k + prefetchAhead].object);
+            if (volume->mayShow(shapeBounds(*found[k].object))) {
+                place = objects.placeOf(found[k].key, place);
+                pickCandidates.push_back(place);
+            }
+        }
     }
     if (pickCandidates.empty())
         return 0;

@@ -3,11 +3,12 @@
 //
 // Two ways, chosen once by pointing `way` at one of them:
 //   batched    the program's own: markers and squares in vertex arrays, in
-//              list order, and nothing for what cannot show;
+//              list order, and nothing for what cannot show, which the
+//              object index (objects/ObjectIndex.h) never visits;
 //   perObject  every marker, object and ground tile by its own routine, the
 //              reference the batched way is measured and compared against.
 //
-// The batched way draws the same pixels as the reference because every
+// The batched way draws within 1/255 per channel of the reference because every
 // object that could come out otherwise keeps its own routine at its place
 // in the order: cubes and drag grids always; squares whose transform, done
 // here rather than by GL, could round to a visibly other place (large or
@@ -17,6 +18,7 @@
 
 #include "objects/Batches.h"
 #include "objects/Bounds.h"
+#include "objects/ObjectIndex.h"
 
 #include <GL/gl.h>
 
@@ -76,6 +78,8 @@ public:
     std::vector<PlaneSurface> planes;
     // What the last pick drew: positions in the object list, list order.
     std::vector<std::size_t> pickCandidates;
+    // What the index gave the last frame or pick to visit, list order.
+    std::vector<ObjectIndex::Found> found;
 
     // ---- the rules, open to the tests ----
     // Window pixels by which rounding may move what `sphere` encloses.
@@ -88,6 +92,6 @@ public:
 private:
     void drawBatched(World& world, const Frustum& view);
     void drawOneByOne(World& world, const Frustum& view);
-    void prepareVisible(World& world, const Frustum& view);
+    void prepareVisible(const ObjectList& objects, const Frustum& view);
     void drawVisible(const Frustum& view);
 };

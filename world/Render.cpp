@@ -18,18 +18,9 @@ constexpr float texturedGroundAlpha = 0.7f;
 // Half-size of the sky box around the eye.
 constexpr float skyBoxScale = 5.0f;
 
-// The faces in the order they are drawn, each with its texture.
-struct SkyFaceTexture {
-    SkyFace face;
-    GLuint World::*texture;
-};
-// clang-format off
-const SkyFaceTexture skyFaceTextures[skyFaceCount] = {
-    {SkyFace::PosY, &World::texPosY}, {SkyFace::NegY, &World::texNegY},
-    {SkyFace::NegX, &World::texNegX}, {SkyFace::PosX, &World::texPosX},
-    {SkyFace::PosZ, &World::texPosZ}, {SkyFace::NegZ, &World::texNegZ},
-};
-// clang-format on
+// The faces in the order they are drawn.
+constexpr SkyFace skyDrawOrder[skyFaceCount] = {SkyFace::PosY, SkyFace::NegY, SkyFace::NegX,
+                                                SkyFace::PosX, SkyFace::PosZ, SkyFace::NegZ};
 
 }  // namespace
 
@@ -85,11 +76,11 @@ void World::drawSkyBox() {
         glDisable(GL_BLEND);
         glColor4f(sceneryGrey, sceneryGrey, sceneryGrey, 1.0f);
         glScalef(skyBoxScale, skyBoxScale, skyBoxScale);
-        for (const SkyFaceTexture& face : skyFaceTextures) {
+        for (SkyFace face : skyDrawOrder) {
             if (texturesEnabled)
-                glBindTexture(GL_TEXTURE_2D, this->*face.texture);
+                glBindTexture(GL_TEXTURE_2D, skyFaceTexture(face));
             glBegin(GL_QUADS);
-                for (const SkyCorner& v : skyQuads[static_cast<int>(face.face)]) {
+                for (const SkyCorner& v : skyQuads[static_cast<int>(face)]) {
                     glTexCoord2f(v.s, v.t);
                     glVertex3f(v.x, v.y, v.z);
                 }

@@ -3,6 +3,7 @@
 
 #include "objects/SceneObject.h"
 #include "world/RawTexture.h"
+#include "world/TextureFiles.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -22,7 +23,8 @@ World::World(Camera* camera) {
     groundOffsetZ = 0.0f;
     texPosX = texNegX = texPosY = texNegY = texPosZ = texNegZ = texGround = 0;
 
-    GLuint documentTexture = loadRawTexture("doc.raw", 512, 512);
+    GLuint documentTexture = loadRawTexture(documentTextureFile.name, documentTextureFile.side,
+                                            documentTextureFile.side);
     glBindTexture(GL_TEXTURE_2D, 0);  // name 0 is bound between frames
     // A grid of 100 columns 8 apart; every ten objects the row moves 5 on z.
     for (int i = 0; i < startObjectCount; ++i) {
@@ -42,8 +44,8 @@ World::World(Camera* camera) {
     groundLit = false;
     pickX = pickY = pickSize = pickX2 = pickY2 = 0;
     flightStepsLeft = 0;
-    flightStep = FlightPose();
-    flightTarget = FlightPose();
+    flightStep = CameraPose();
+    flightTarget = CameraPose();
 
     for (unsigned i = 0; i < messageLineCount; ++i)
         messageLines.push_back(std::string());
@@ -54,13 +56,11 @@ World::World(Camera* camera) {
 void World::addObject(SceneObject* object) { objects.push_back(object); }
 
 bool World::removeObject(SceneObject* object) {
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        if (*it == object) {
-            objects.erase(it);  // unlinked only: objects are never freed
-            return true;
-        }
-    }
-    return false;
+    auto found = objects.find(object);
+    if (found == objects.end())
+        return false;
+    objects.erase(found);  // unlinked only: objects are never freed
+    return true;
 }
 
 void World::removeObjects(const std::vector<SceneObject*>& victims) {
@@ -73,26 +73,30 @@ void World::removeObjects(const std::vector<SceneObject*>& victims) {
     pending.reserve(victims.size());
     for (SceneObject* victim : victims)
         ++pending[victim];
-    auto kept = objects.begin();
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        auto found = pending.find(*it);
-        if (found != pending.end() && found->second > 0) {
-            --found->second;
-            continue;
-        }
-        *kept++ = *it;
-    }
-    objects.erase(kept, objects.end());
+    objects.removeWhere([&](SceneObject* object) {
+        auto found = pending.find(object);
+        if (found == pending.end() || found->second == 0)
+            return false;
+        --found->second;
+        return true;
+    });
 }
 
 void World::loadTextures() {
-    texPosX = loadRawTexture("posX.raw", 1024, 1024);
-    texPosY = loadRawTexture("posY.raw", 1024, 1024);
-    texPosZ = loadRawTexture("posZ.raw", 1024, 1024);
-    texNegX = loadRawTexture("negX.raw", 1024, 1024);
-    texNegY = loadRawTexture("negY.raw", 1024, 1024);
-    texNegZ = loadRawTexture("negZ.raw", 1024, 1024);
-    texGround = loadRawTexture("ground.raw", 512, 512);
+    for (int face = 0; face < skyFaceCount; ++face) {
+        const TextureFile& file = skyFaceTextureFiles[face];
+        skyFaceTexture(static_cast<SkyFace>(face)) =
+            loadRawTexture(file.name, file.side, file.side);
+    }
+    texGround =
+        loadRawTexture(groundTextureFile.name, groundTextureFile.side, groundTextureFile.side);
     // The loader leaves its texture bound; the first frame expects name 0.
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLuint& World::skyFaceTexture(SkyFace face) {
+    static constexpr GLuint World::*fields[skyFaceCount] = {&World::texPosX, &World::texPosY,
+                                                            &World::texPosZ, &World::texNegX,
+                                                            &World::texNegY, &World::texNegZ};
+    return this->*fields[static_cast<int>(face)];
 }

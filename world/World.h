@@ -13,7 +13,9 @@
 #pragma once
 
 #include "camera/Camera.h"
+#include "objects/ObjectIndex.h"
 #include "world/ObjectPass.h"
+#include "world/SkyBoxGeometry.h"
 
 #include <GL/gl.h>
 
@@ -40,6 +42,8 @@ public:
     float x = 0.0f, y = 0.0f, z = 0.0f;  // camera position
     float yaw = 0.0f, pitch = 0.0f;      // camera angles, degrees
     bool isSet = false;                  // the slot holds a stored pose
+
+    CameraPose pose() const { return {x, y, z, yaw, pitch}; }
 };
 
 // The region a pick looks through, GL window pixels (y up): its centre and
@@ -48,9 +52,6 @@ struct PickRegion {
     int centreX, centreY;
     int width, height;
 };
-
-// A camera pose as a flight moves it, in the order x, y, z, yaw, pitch.
-using FlightPose = CameraPose;
 
 class World {
 public:
@@ -61,7 +62,9 @@ public:
     Camera* camera;  // the application's camera; not owned
 
     // scene
-    std::deque<SceneObject*> objects;        // drawing order; position = pick identity; never freed
+    // Drawing order; position = pick identity; never freed. Reads as a deque;
+    // keeps the index the frame and the picks visit through (ObjectIndex.h).
+    ObjectList objects;
     std::deque<SceneObject*> pickedObjects;  // FIFO filled by pick(), drained by the input tick
     std::deque<RadialMenu*> menus;           // owned; titles unique; later ones drawn on top
 
@@ -81,8 +84,8 @@ public:
     std::deque<Bookmark*> bookmarks;  // slot k at index k
     bool flightActive;                // cleared by input to cancel
     int flightStepsLeft;              // frames left
-    FlightPose flightStep;            // added on every frame but the last
-    FlightPose flightTarget;          // set on the last frame
+    CameraPose flightStep;            // added on every frame but the last
+    CameraPose flightTarget;          // set on the last frame
 
     // scenery
     bool texturesEnabled;  // key t
@@ -104,6 +107,7 @@ public:
 
     // scenery
     void loadTextures();
+    GLuint& skyFaceTexture(SkyFace face);  // the texPos/texNeg member of that face
     void drawSkyBox();
     // Every tile, or only those that may show in `view` when one is given.
     void drawGround(const Frustum* view = nullptr);

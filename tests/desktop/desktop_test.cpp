@@ -1,8 +1,12 @@
 // The desktop matrix: the real program under each desktop people use, each
 // on an X server of its own (tools/x-session.sh), in one scenario: the window
-// covers the screen, undecorated; a click on an object prints its pick line
-// and selects the object under the pointer; minimised, or on a desktop not
-// shown, the program goes quiet and comes back; Esc ends it with status 0.
+// covers the monitor that holds the pointer, undecorated, and shows nothing
+// of what lies behind it; a click on an object prints its pick line and
+// selects the object under the pointer; minimised, or on a desktop not
+// shown, the program goes quiet and comes back; where the row says so, the
+// window manager is killed while the window is minimised, and the window
+// draws again over its monitor, and is full screen again once the window
+// manager is started again; Esc ends it with status 0.
 //
 // The pointer moves and clicks go through XTest from this program: xdotool
 // moves the pointer by warping it, which crashes XWayland under weston's
@@ -17,7 +21,9 @@
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xinerama.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -42,7 +48,7 @@ const char* const shotsDir = "/tmp/desktop-shots";
 
 // Deadlines, seconds; generous, as the desktops start side by side and the
 // sanitizer build draws slowly.
-constexpr double sessionDeadline = 90;
+constexpr double sessionDeadline = 150;  // past x-session.sh's own patience of 90 s
 constexpr double windowDeadline = 30;
 constexpr double fullScreenDeadline = 20;
 constexpr double reactionDeadline = 15;
@@ -56,11 +62,13 @@ constexpr double greenishMargin = 40;    // green above red and blue: a new cube
 constexpr double cubeHeight = 3;
 constexpr double cubeSize = 3;
 
-// How each desktop hides a window: minimised through the window manager, on
-// a desktop not shown (i3 has no minimise), or unmapped where no window
-// manager runs or minimising leaves the window in sight (weston's XWayland
-// window manager ignores the request).
-enum class Hide { minimise, otherWorkspace, unmap };
+// How each desktop hides a window: minimised through the window manager; on
+// a workspace not shown (i3 has no minimise); on another virtual desktop,
+// switched to as a pager does (KWin keeps the window mapped there); or
+// unmapped where no window manager runs or minimising leaves the window in
+// sight (weston's XWayland window manager ignores the request; under sway
+// nothing tells an X client that its workspace is not shown, see Notes).
+enum class Hide { minimise, otherWorkspace, otherDesktop, unmap };
 
 // How keys reach the window: through XTest to the window with the focus;
 // or sent to the window itself, where XWayland gives the focus only to a
@@ -68,17 +76,31 @@ enum class Hide { minimise, otherWorkspace, unmap };
 // seat of its own, focuses none.
 enum class Keys { xtest, sent };
 
+// Further steps a row takes.
+enum Steps : unsigned {
+    // The window manager is killed while the window is minimised.
+    killWindowManager = 1,
+    // The pointer cannot be used, so the click is left out and the pointer
+    // stays where it is: Xephyr's Xinerama heads take no XTest motion, and
+    // enlightenment on an Xvfb hands the window no pointer event, XTest's
+    // or xdotool's (keys reach it). Named in the row's record.
+    pointerFixed = 2,
+    // The compositor must be running (KWin may start without it).
+    composited = 4,
+};
+
 struct Desktop {
     const char* name;  // as tools/x-session.sh knows it
     Hide hide;
     Keys keys;
+    unsigned steps = 0;
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
 
 // clang-format off
 const Desktop desktops[] = {
-    {"openbox", Hide::minimise, Keys::xtest},
+    {"openbox", Hide::minimise, Keys::xtest, killWindowManager},
     {"openbox-picom", Hide::minimise, Keys::xtest},
     {"openbox-xcompmgr", Hide::minimise, Keys::xtest},
     {"xfwm4", Hide::minimise, Keys::xtest},
@@ -86,10 +108,28 @@ const Desktop desktops[] = {
     {"mutter", Hide::minimise, Keys::xtest},
     {"metacity", Hide::minimise, Keys::xtest},
     {"i3", Hide::otherWorkspace, Keys::xtest},
-    {"fluxbox", Hide::minimise, Keys::xtest},
+    {"fluxbox", Hide::minimise, Keys::xtest, killWindowManager},
     {"icewm", Hide::minimise, Keys::xtest},
     {"none", Hide::unmap, Keys::xtest},
     {"weston", Hide::unmap, Keys::sent},
+    {"twm", Hide::minimise, Keys::xtest, killWindowManager},
+    {"awesome", Hide::minimise, Keys::xtest},
+    {"kwin", Hide::otherDesktop, Keys::xtest, composited},
+    {"enlightenment", Hide::minimise, Keys::xtest, pointerFixed},
+    {"bspwm", Hide::otherDesktop, Keys::xtest},
+    {"herbstluftwm", Hide::otherDesktop, Keys::xtest},
+    {"jwm", Hide::minimise, Keys::xtest, killWindowManager},
+    {"wmaker", Hide::minimise, Keys::xtest},
+    {"xfce4-session", Hide::minimise, Keys::xtest},
+    {"lxde", Hide::minimise, Keys::xtest},
+    {"marco", Hide::minimise, Keys::xtest},
+    {"sway", Hide::unmap, Keys::sent},
+    {"mutter-wayland", Hide::minimise, Keys::sent},
+    {"openbox-2mon", Hide::minimise, Keys::xtest, pointerFixed},
+    {"xfwm4-2mon", Hide::minimise, Keys::xtest, pointerFixed},
+    {"i3-2mon", Hide::otherWorkspace, Keys::xtest, pointerFixed},
+    {"none-2mon", Hide::unmap, Keys::xtest, pointerFixed},
+    {"openbox-picom-16", Hide::minimise, Keys::xtest},
 };
 // clang-format on
 
@@ -126,6 +166,15 @@ bool isReddish(const std::array<double, 3>& c) {
     return c[0] - std::max(c[1], c[2]) > reddishMargin;
 }
 
+// A rectangle of the root window: a monitor, or where a window lies.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Area& a) {
+    return out << "(" << a.x << ", " << a.y << ") " << a.width << "x" << a.height;
+}
+
 class DesktopMatrix : public ::testing::TestWithParam<Desktop> {
 public:
     std::string state;
@@ -133,6 +182,7 @@ public:
     XScreen screen;
     Program program;
     Window window = 0;
+    Area monitor;  // the pointer's monitor at the program's start
 
     void SetUp() override {
         char pattern[] = "/tmp/desktop-session-XXXXXX";
@@ -225,8 +275,53 @@ public:
         }
     }
 
-    // The window and its frame both cover the screen exactly: full screen,
-    // and no decoration shows.
+    // The monitor that holds the pointer, from the X server's heads; the
+    // whole screen where it names none.
+    Area pointersMonitor() {
+        Window rootReturn = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(screen.display, screen.root, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+        Area whole{0, 0, screen.width, screen.height};
+        int count = 0;
+        XineramaScreenInfo* heads = XineramaIsActive(screen.display)
+                                        ? XineramaQueryScreens(screen.display, &count)
+                                        : nullptr;
+        for (int i = 0; i < count; ++i)
+            if (x >= heads[i].x_org && x < heads[i].x_org + heads[i].width && y >= heads[i].y_org &&
+                y < heads[i].y_org + heads[i].height)
+                whole = {heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height};
+        if (heads)
+            XFree(heads);
+        return whole;
+    }
+
+    // Nothing behind the window shows through it: its visual has no alpha,
+    // or every pixel's alpha is 1.
+    bool opaque(std::string& seen) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(screen.display, window, &attributes))
+            return false;
+        if (attributes.depth != 32) {
+            seen = "a visual of depth " + std::to_string(attributes.depth) + ", without alpha";
+            return true;
+        }
+        XImage* image = XGetImage(screen.display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        long seeThrough = 0;
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+                seeThrough += (XGetPixel(image, x, y) >> 24) != 0xff;
+        XDestroyImage(image);
+        seen = "a 32-bit visual, " + std::to_string(seeThrough) + " pixels with alpha below 1";
+        return seeThrough == 0;
+    }
+
+    // The window covers the pointer's monitor exactly, and no decoration
+    // shows on the screen: the frame is the window's size, or reaches off
+    // the screen only (twm's title bar, above the screen's top edge).
     bool coversTheScreen(std::string& seen) {
         int x = 0, y = 0, w = 0, h = 0, fx = 0, fy = 0, fw = 0, fh = 0;
         Window frame = topFrame();
@@ -235,8 +330,7 @@ public:
             return false;
         std::ostringstream out;
         out << "window at (" << x << ", " << y << ") " << w << "x" << h << ", its frame at (" << fx
-            << ", " << fy << ") " << fw << "x" << fh << ", screen " << screen.width << "x"
-            << screen.height;
+            << ", " << fy << ") " << fw << "x" << fh << ", monitor " << monitor;
         // A window the program minimises to have it laid out again keeps
         // its place meanwhile: only a window on view counts.
         XWindowAttributes attributes;
@@ -246,9 +340,35 @@ public:
             out << ", not on view";
         seen = out.str();
         auto screenSized = [&](int px, int py, int pw, int ph) {
-            return px == 0 && py == 0 && pw == screen.width && ph == screen.height;
+            return px == monitor.x && py == monitor.y && pw == monitor.width &&
+                   ph == monitor.height;
         };
-        return onView && screenSized(x, y, w, h) && screenSized(fx, fy, fw, fh);
+        int rootWidth = DisplayWidth(screen.display, DefaultScreen(screen.display));
+        int rootHeight = DisplayHeight(screen.display, DefaultScreen(screen.display));
+        int sx0 = std::max(fx, 0), sy0 = std::max(fy, 0);
+        int sx1 = std::min(fx + fw, rootWidth), sy1 = std::min(fy + fh, rootHeight);
+        bool frameShowsNothing = screenSized(sx0, sy0, sx1 - sx0, sy1 - sy0);
+        return onView && screenSized(x, y, w, h) && frameShowsNothing;
+    }
+
+    // The window manager names the window full screen in its state.
+    bool namedFullScreen() {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Atom state = XInternAtom(screen.display, "_NET_WM_STATE", False);
+        Atom fullScreen = XInternAtom(screen.display, "_NET_WM_STATE_FULLSCREEN", False);
+        bool named = false;
+        if (XGetWindowProperty(screen.display, window, state, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32) {
+            const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
+            named = std::find(atoms, atoms + count, fullScreen) != atoms + count;
+        }
+        if (data)
+            XFree(data);
+        return named;
     }
 
     void sendToRoot(const char* type, long a, long b) {
@@ -276,6 +396,7 @@ public:
             XSync(screen.display, False);
             break;
         case Hide::otherWorkspace: i3("workspace 2"); break;
+        case Hide::otherDesktop: sendToRoot("_NET_CURRENT_DESKTOP", 1, CurrentTime); break;
         case Hide::unmap:
             XUnmapWindow(screen.display, window);
             XSync(screen.display, False);
@@ -294,6 +415,7 @@ public:
             XSync(screen.display, False);
             break;
         case Hide::otherWorkspace: i3("workspace 1"); break;
+        case Hide::otherDesktop: sendToRoot("_NET_CURRENT_DESKTOP", 0, CurrentTime); break;
         case Hide::unmap:
             XMapWindow(screen.display, window);
             XSync(screen.display, False);
@@ -333,8 +455,17 @@ public:
 TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     const Desktop& desktop = GetParam();
     std::string error;
+    // KWin takes its compositing up a while after it manages windows.
+    if (desktop.steps & composited) {
+        Atom selection = XInternAtom(screen.display, "_NET_WM_CM_S0", False);
+        ASSERT_TRUE(waitUntil([&] { return XGetSelectionOwner(screen.display, selection) != 0; },
+                              sessionDeadline))
+            << "no compositor runs";
+    }
     // Parked in a corner, away from the object to be clicked.
-    movePointer(screen.width - 1, screen.height - 1);
+    if (!(desktop.steps & pointerFixed))
+        movePointer(screen.width - 1, screen.height - 1);
+    monitor = pointersMonitor();
     ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error)) << error;
     CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
                                       std::to_string(program.pid), "--name", "^Varnholt World$"},
@@ -342,8 +473,11 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     ASSERT_EQ(found.status, 0) << "no window titled \"Varnholt World\"; stderr: "
                                << program.errorOutput();
     window = std::stoul(lastLine(found.output));
+    // From here on the screen the program sees, and grabs, are its monitor.
+    screen.width = monitor.width;
+    screen.height = monitor.height;
 
-    // (a) Full screen and undecorated.
+    // (a) Full screen on the pointer's monitor, and undecorated.
     std::string seen;
     bool full = waitUntil([&] { return coversTheScreen(seen); }, fullScreenDeadline);
     save("start");
@@ -385,21 +519,27 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     ASSERT_TRUE(cubeShown) << "no green cube at the centre after n: (" << colour[0] << ", "
                            << colour[1] << ", " << colour[2]
                            << "); stderr: " << program.errorOutput();
-    click(x, y);
-    bool printed = waitUntil([&] { return clickHits(program.output()) >= 1; }, reactionDeadline);
-    EXPECT_TRUE(printed) << "no \"---selecting one object, N hits total\" line with a hit for a "
-                         << "click at (" << x << ", " << y << "); output: \"" << program.output()
-                         << "\"";
-    bool selected = waitUntil(
-        [&] {
-            colour = patchColour();
-            return isReddish(colour);
-        },
-        reactionDeadline);
-    save("picked");
-    EXPECT_TRUE(selected) << "the cube clicked at (" << x << ", " << y << ") did not turn red at ("
-                          << tx << ", " << ty << "): (" << colour[0] << ", " << colour[1] << ", "
-                          << colour[2] << ")";
+    if (!(desktop.steps & pointerFixed)) {
+        click(monitor.x + x, monitor.y + y);
+        bool printed =
+            waitUntil([&] { return clickHits(program.output()) >= 1; }, reactionDeadline);
+        EXPECT_TRUE(printed) << "no \"---selecting one object, N hits total\" line with a hit for "
+                             << "a click at (" << x << ", " << y << "); output: \""
+                             << program.output() << "\"";
+        bool selected = waitUntil(
+            [&] {
+                colour = patchColour();
+                return isReddish(colour);
+            },
+            reactionDeadline);
+        save("picked");
+        EXPECT_TRUE(selected) << "the cube clicked at (" << x << ", " << y
+                              << ") did not turn red at (" << tx << ", " << ty << "): ("
+                              << colour[0] << ", " << colour[1] << ", " << colour[2] << ")";
+    }
+    // Markers, the cursor disc and the selection blend over the scene.
+    std::string opacity;
+    EXPECT_TRUE(opaque(opacity)) << "what lies behind the window shows through it: " << opacity;
 
     // (c) Out of sight it goes quiet, and it draws again once seen.
     double drawing = 0, quiet = 1, back = 0;
@@ -415,6 +555,41 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         << "seen again, the program uses only " << 100 * back << " % of a core";
     save("back");
 
+    // (c') Minimised and left by its window manager, it draws again, over
+    // its monitor as with none.
+    double left = 0;
+    if (desktop.steps & killWindowManager) {
+        hide();
+        EXPECT_TRUE(
+            waitUntil([&] { return cpuShare(true, quietCpuShare, quiet); }, quietDeadline, 0))
+            << "minimised, the program still uses " << 100 * quiet << " % of a core";
+        CommandResult killed = runCommand(
+            {"bash", VARNHOLT_X_SESSION, "stop-window-manager", state}, reactionDeadline);
+        ASSERT_EQ(killed.status, 0) << killed.output;
+        EXPECT_TRUE(
+            waitUntil([&] { return cpuShare(false, drawingCpuShare, left); }, reactionDeadline, 0))
+            << "left by its window manager, the program uses only " << 100 * left << " % of a core";
+        std::string after;
+        EXPECT_TRUE(waitUntil([&] { return coversTheScreen(after); }, fullScreenDeadline))
+            << "left by its window manager, not over its monitor: " << after;
+        save("wm-gone");
+
+        // A window manager that starts again is asked for full screen again
+        // where it offers it (twm, which does not, is covered by the window's
+        // own placement), and the program still draws.
+        CommandResult restarted = runCommand(
+            {"bash", VARNHOLT_X_SESSION, "start-window-manager", state}, sessionDeadline);
+        ASSERT_EQ(restarted.status, 0) << restarted.output;
+        std::string again;
+        bool ewmh = std::string(desktop.name) != "twm";
+        EXPECT_TRUE(
+            waitUntil([&] { return coversTheScreen(again) && (!ewmh || namedFullScreen()); },
+                      fullScreenDeadline))
+            << "under a window manager started again, not full screen: " << again
+            << (ewmh && !namedFullScreen() ? ", not named full screen" : "");
+        save("wm-again");
+    }
+
     // (d) Esc ends it with status 0.
     focus();
     pressKey(XK_Escape);
@@ -424,9 +599,14 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
 
     // One row of the matrix's table, for the record.
-    std::cout << "| " << desktop.name << " | " << seen << " | " << clickHits(program.output())
-              << " hits | " << 100 * drawing << " % / " << 100 * quiet << " % / " << 100 * back
-              << " % | exit " << WEXITSTATUS(status) << " |\n";
+    std::cout << "| " << desktop.name << " | " << seen << " | " << opacity << " | "
+              << clickHits(program.output()) << " hits | " << 100 * drawing << " % / "
+              << 100 * quiet << " % / " << 100 * back << " %";
+    if (desktop.steps & killWindowManager)
+        std::cout << " / window manager gone " << 100 * left << " %";
+    if (desktop.steps & pointerFixed)
+        std::cout << " | no click: the pointer cannot be used here";
+    std::cout << " | exit " << WEXITSTATUS(status) << " |\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrix, ::testing::ValuesIn(desktops),

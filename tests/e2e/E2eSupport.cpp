@@ -352,6 +352,22 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
         }
         close(filler);
     }
+    // The program's environment, made before the fork: ours, with the
+    // settings added in place of any of the same name.
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string setting = *entry;
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        if (std::none_of(
+                descriptors.environment.begin(), descriptors.environment.end(),
+                [&](const std::string& added) { return added.compare(0, name.size(), name) == 0; }))
+            settings.push_back(setting);
+    }
+    settings.insert(settings.end(), descriptors.environment.begin(), descriptors.environment.end());
+    std::vector<char*> envp;
+    for (std::string& setting : settings)
+        envp.push_back(&setting[0]);
+    envp.push_back(nullptr);
     pid = fork();
     if (pid < 0) {
         error = "fork failed";
@@ -362,6 +378,13 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(workDir.c_str()) != 0)
             _exit(126);
+        if (!descriptors.stdoutFile.empty()) {
+            int file = open(descriptors.stdoutFile.c_str(), O_WRONLY);
+            if (file < 0)
+                _exit(126);
+            dup2(file, outFd);
+            close(file);
+        }
         dup2(descriptors.stdoutToPipe ? pipeEnds[1] : outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         close(outFd);
@@ -372,7 +395,9 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
         }
         for (int fd : descriptors.closed)
             close(fd);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        std::string name = binary;
+        char* argv[] = {&name[0], nullptr};
+        execve(binary.c_str(), argv, envp.data());
         _exit(127);
     }
     close(outFd);

@@ -98,6 +98,8 @@ struct Descriptors {
     std::vector<int> closed;    // these of 0, 1, 2 are closed
     bool stdoutToPipe = false;  // standard output into a pipe the test reads
     bool pipeFull = false;      // and that pipe already full when the program starts
+    std::string stdoutFile;     // else standard output to this file, when named (/dev/full)
+    std::vector<std::string> environment;  // NAME=value settings added to the program's
 };
 
 // The program under test, started in a working folder with its standard

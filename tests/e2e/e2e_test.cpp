@@ -1,7 +1,9 @@
 // End-to-end scenarios: the real program on the real X display, driven only
 // by X input events from xdotool and judged by screenshots of the screen and
 // by what it writes to standard output.
+#include "tests/Renderers.h"
 #include "tests/e2e/E2eSupport.h"
+#include "world/TextureFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -167,8 +169,10 @@ struct TempFolder {
     }
     // The textures of the build, each as a link, but those named.
     void linkTexturesBut(const std::vector<std::string>& skipped) const {
-        for (const char* name : {"doc.raw", "ground.raw", "posX.raw", "posY.raw", "posZ.raw",
-                                 "negX.raw", "negY.raw", "negZ.raw"})
+        std::vector<const char*> names = {documentTextureFile.name, groundTextureFile.name};
+        for (const TextureFile& face : skyFaceTextureFiles)
+            names.push_back(face.name);
+        for (const char* name : names)
             if (std::find(skipped.begin(), skipped.end(), name) == skipped.end())
                 if (symlink((std::string(VARNHOLT_TEXTURE_DIR) + "/" + name).c_str(),
                             (path + "/" + name).c_str()) != 0)
@@ -181,6 +185,7 @@ class EndToEnd;
 struct Scenario {
     const char* name;
     void (EndToEnd::*run)();
+    const Renderer* renderer = &referenceRenderer();  // the GL the program draws with
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -278,7 +283,10 @@ public:
         // program sees.
         moveTo(centreX, centreY);
         std::string error;
-        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, descriptors)) << error;
+        Descriptors withRenderer = descriptors;
+        const std::vector<std::string>& picks = GetParam().renderer->environment;
+        withRenderer.environment.insert(withRenderer.environment.end(), picks.begin(), picks.end());
+        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, withRenderer)) << error;
         CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
                                           std::to_string(program.pid), "--name", windowTitle},
                                          windowDeadline);
@@ -483,7 +491,7 @@ public:
 
     // ---- scenarios ----
 
-    void missingTextures() {
+    void missingTexturesAreReportedInOrderAndEscExitsZero() {
         struct EmptyFolder {
             char path[32] = "/tmp/e2e-empty-XXXXXX";
             bool made = mkdtemp(path) != nullptr;
@@ -503,7 +511,7 @@ public:
         escExitsZero();
     }
 
-    void texturesPresentAndEscExits() {
+    void texturesLoadQuietlyAndEscExitsZero() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         EXPECT_EQ(program.output().find("failed to open"), std::string::npos) << program.output();
         save(shot(), "start-view");
@@ -998,12 +1006,12 @@ public:
         ASSERT_NO_FATAL_FAILURE(clickSquare(100));
         escExitsZero();
     }
-    void closedStandardOutput() { closedDescriptors({1}); }
-    void closedStandardError() { closedDescriptors({2}); }
+    void closedStandardOutputNeitherHangsNorLosesInput() { closedDescriptors({1}); }
+    void closedStandardErrorNeitherHangsNorLosesInput() { closedDescriptors({2}); }
 
     // `varnholt-world | head -1`: the reader takes one line and goes; the
     // lines after it fail, and the program carries on.
-    void brokenPipeOnStandardOutput() {
+    void brokenPipeOnStandardOutputKeepsTheProgramRunning() {
         TempFolder folder;
         ASSERT_FALSE(folder.path.empty());
         folder.linkTexturesBut({"ground.raw"});
@@ -1022,7 +1030,7 @@ public:
 
     // A texture name that is a FIFO with no writer: start-up goes on, and the
     // name is reported as one that cannot be opened.
-    void fifoTextureDoesNotBlockStartUp() {
+    void fifoTextureIsReportedAndDoesNotBlockStartUp() {
         TempFolder folder;
         ASSERT_FALSE(folder.path.empty());
         folder.linkTexturesBut({"doc.raw"});
@@ -1034,7 +1042,7 @@ public:
 
     // Minimised or covered, the window draws nothing and the program goes
     // quiet; shown again, it draws at once.
-    void unseenWindowDrawsNothing() {
+    void minimisedOrCoveredWindowDrawsNothingUntilShown() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         Screenshot before = shot();
         double share = 0, left = 1;
@@ -1149,57 +1157,104 @@ public:
     }
 
     // Killed by SIGSEGV, the program leaves one line naming it and dies by
-    // it, so whoever waits for it sees the signal.
+    // it, so whoever waits for it sees the signal. Built with the sanitizers
+    // it leaves the signal to AddressSanitizer, whose report has the stack.
     void fatalSignalLeavesALineAndDiesByIt() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         ASSERT_EQ(::kill(program.pid, SIGSEGV), 0);
         int status = 0;
         ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "SIGSEGV did not end it";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
-            << "wait status " << status << "; stderr: " << program.errorOutput();
         std::string errors = program.errorOutput();
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << "wait status " << status << "; stderr: " << errors;
+        EXPECT_NE(errors.find("AddressSanitizer: SEGV on unknown address"), std::string::npos)
+            << "stderr: " << errors;
+        EXPECT_NE(errors.find("#0 0x"), std::string::npos) << "no stack; stderr: " << errors;
+        EXPECT_EQ(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
+#else
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
+            << "wait status " << status << "; stderr: " << errors;
         EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
+#endif
+    }
+
+    // Standard output on a full disk: the pick lines are lost, one line on
+    // standard error says why, once, and the program goes on.
+    void fullDiskOnStandardOutputIsSaidOnce() {
+        Descriptors descriptors;
+        descriptors.stdoutFile = "/dev/full";
+        ASSERT_NO_FATAL_FAILURE(launch(VARNHOLT_TEXTURE_DIR, descriptors));
+        ASSERT_NO_FATAL_FAILURE(turnToFaceSquares());
+        ASSERT_NO_FATAL_FAILURE(clickSquare(100));
+        ASSERT_NO_FATAL_FAILURE(clickSquare(101));
+        ASSERT_NO_FATAL_FAILURE(escExitsZero());
+        EXPECT_EQ(program.errorOutput(), "varnholt-world: standard output failed (No space left "
+                                         "on device); nothing more is written to it\n");
     }
 };
 
 TEST_P(EndToEnd, Scenario) { (this->*GetParam().run)(); }
 
+// A row names its scenario once, by the method that plays it; the test is
+// called after it, with a capital.
+#define SCENARIO(method)                                                                           \
+    Scenario { #method, &EndToEnd::method }
+#define SCENARIO_ON(method, renderer)                                                              \
+    Scenario { #method, &EndToEnd::method, renderer }
+
+std::string testName(const ::testing::TestParamInfo<Scenario>& info) {
+    std::string name = info.param.name;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
 // clang-format off
 const Scenario scenarios[] = {
-    {"MissingTexturesAreReportedInOrderAndEscExitsZero", &EndToEnd::missingTextures},
-    {"TexturesLoadQuietlyAndEscExitsZero", &EndToEnd::texturesPresentAndEscExits},
-    {"ClickSelectsTheNearestSquare", &EndToEnd::clickSelectsTheNearestSquare},
-    {"RubberBandSelectsEverySquareInside", &EndToEnd::rubberBandSelectsEverySquareInside},
-    {"CtrlDragMovesTheSelection", &EndToEnd::ctrlDragMovesTheSelection},
-    {"DeleteAndAddChangeTheObjectCount", &EndToEnd::deleteAndAddChangeTheObjectCount},
-    {"MenuKeysShowAndRemoveTheDemoMenu", &EndToEnd::menuKeysShowAndRemoveTheDemoMenu},
-    {"TexturesKeyShowsTheSkyTexture", &EndToEnd::texturesKeyShowsTheSkyTexture},
-    {"BookmarkKeysWriteMessageLineFive", &EndToEnd::bookmarkKeysWriteMessageLineFive},
-    {"ArrowKeysMoveAndRecallFliesBack", &EndToEnd::arrowKeysMoveAndRecallFliesBack},
-    {"RightDragTurnsTheViewAndReturnsThePointer",
-     &EndToEnd::rightDragTurnsTheViewAndReturnsThePointer},
-    {"ClosedStandardOutputNeitherHangsNorLosesInput", &EndToEnd::closedStandardOutput},
-    {"ClosedStandardErrorNeitherHangsNorLosesInput", &EndToEnd::closedStandardError},
-    {"BrokenPipeOnStandardOutputKeepsTheProgramRunning", &EndToEnd::brokenPipeOnStandardOutput},
-    {"FifoTextureIsReportedAndDoesNotBlockStartUp", &EndToEnd::fifoTextureDoesNotBlockStartUp},
-    {"MinimisedOrCoveredWindowDrawsNothingUntilShown", &EndToEnd::unseenWindowDrawsNothing},
-    {"HugeWindowIsHeldToADrawableSize", &EndToEnd::hugeWindowIsHeldToADrawableSize},
-    {"CtrlDigitRecallsAndDeletesNothing", &EndToEnd::ctrlDigitRecallsAndDeletesNothing},
-    {"CtrlAltDigitRecallsWhatAltStored", &EndToEnd::ctrlAltDigitRecallsWhatAltStored},
-    {"CtrlDeleteDeletesTheSelection", &EndToEnd::ctrlDeleteDeletesTheSelection},
-    {"CtrlEscQuitsAsEscDoes", &EndToEnd::ctrlEscQuitsAsEscDoes},
-    {"HeldGrowKeyLetsGoUnderCtrl", &EndToEnd::heldGrowKeyLetsGoUnderCtrl},
-    {"HeldArrowLetsGoWhenTheFocusMoves", &EndToEnd::heldArrowLetsGoWhenTheFocusMoves},
-    {"FullUnreadOutputNeverStopsTheFrame", &EndToEnd::fullUnreadOutputNeverStopsTheFrame},
-    {"SlowReaderGetsEveryLineInOrder", &EndToEnd::slowReaderGetsEveryLineInOrder},
-    {"FatalSignalLeavesALineAndDiesByIt", &EndToEnd::fatalSignalLeavesALineAndDiesByIt},
+    SCENARIO(missingTexturesAreReportedInOrderAndEscExitsZero),
+    SCENARIO(texturesLoadQuietlyAndEscExitsZero),
+    SCENARIO(clickSelectsTheNearestSquare),
+    SCENARIO(rubberBandSelectsEverySquareInside),
+    SCENARIO(ctrlDragMovesTheSelection),
+    SCENARIO(deleteAndAddChangeTheObjectCount),
+    SCENARIO(menuKeysShowAndRemoveTheDemoMenu),
+    SCENARIO(texturesKeyShowsTheSkyTexture),
+    SCENARIO(bookmarkKeysWriteMessageLineFive),
+    SCENARIO(arrowKeysMoveAndRecallFliesBack),
+    SCENARIO(rightDragTurnsTheViewAndReturnsThePointer),
+    SCENARIO(closedStandardOutputNeitherHangsNorLosesInput),
+    SCENARIO(closedStandardErrorNeitherHangsNorLosesInput),
+    SCENARIO(brokenPipeOnStandardOutputKeepsTheProgramRunning),
+    SCENARIO(fifoTextureIsReportedAndDoesNotBlockStartUp),
+    SCENARIO(minimisedOrCoveredWindowDrawsNothingUntilShown),
+    SCENARIO(hugeWindowIsHeldToADrawableSize),
+    SCENARIO(ctrlDigitRecallsAndDeletesNothing),
+    SCENARIO(ctrlAltDigitRecallsWhatAltStored),
+    SCENARIO(ctrlDeleteDeletesTheSelection),
+    SCENARIO(ctrlEscQuitsAsEscDoes),
+    SCENARIO(heldGrowKeyLetsGoUnderCtrl),
+    SCENARIO(heldArrowLetsGoWhenTheFocusMoves),
+    SCENARIO(fullUnreadOutputNeverStopsTheFrame),
+    SCENARIO(slowReaderGetsEveryLineInOrder),
+    SCENARIO(fatalSignalLeavesALineAndDiesByIt),
+    SCENARIO(fullDiskOnStandardOutputIsSaidOnce),
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Program, EndToEnd, ::testing::ValuesIn(scenarios), testName);
+
+// The renderer rows (tests/Renderers.h): the picks that must come out on
+// softpipe as on llvmpipe, through the real program's selection buffer,
+// which is where softpipe's own vertex compiler hangs.
+const Renderer* const softpipe = rendererNamed("softpipe");
+// clang-format off
+const Scenario softpipeScenarios[] = {
+    SCENARIO_ON(clickSelectsTheNearestSquare, softpipe),
+    SCENARIO_ON(rubberBandSelectsEverySquareInside, softpipe),
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Softpipe, EndToEnd, ::testing::ValuesIn(softpipeScenarios), testName);
 
 }  // namespace

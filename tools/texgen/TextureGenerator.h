@@ -5,14 +5,15 @@
 #pragma once
 
 #include "world/SkyBoxGeometry.h"
+#include "world/TextureFiles.h"
 
 #include <string>
 #include <vector>
 
 constexpr int bytesPerPixel = 3;
-constexpr int documentSize = 512;
-constexpr int groundSize = 512;
-constexpr int skyFaceSize = 1024;
+constexpr int documentSize = documentTextureFile.side;
+constexpr int groundSize = groundTextureFile.side;
+constexpr int skyFaceSize = skyFaceTextureFiles[0].side;  // all six alike
 
 struct Direction {
     double x = 0.0;

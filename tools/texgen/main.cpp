@@ -26,19 +26,13 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argc == 2 ? argv[1] : ".";
 
-    if (!writeTexture(folder, "doc.raw", makeDocumentTexture()) ||
-        !writeTexture(folder, "ground.raw", makeGroundTexture())) {
+    if (!writeTexture(folder, documentTextureFile.name, makeDocumentTexture()) ||
+        !writeTexture(folder, groundTextureFile.name, makeGroundTexture())) {
         return 1;
     }
-    const struct {
-        SkyFace face;
-        const char* name;
-    } skyFiles[skyFaceCount] = {
-        {SkyFace::PosX, "posX.raw"}, {SkyFace::PosY, "posY.raw"}, {SkyFace::PosZ, "posZ.raw"},
-        {SkyFace::NegX, "negX.raw"}, {SkyFace::NegY, "negY.raw"}, {SkyFace::NegZ, "negZ.raw"},
-    };
-    for (const auto& file : skyFiles) {
-        if (!writeTexture(folder, file.name, makeSkyFace(file.face))) {
+    for (int face = 0; face < skyFaceCount; ++face) {
+        if (!writeTexture(folder, skyFaceTextureFiles[face].name,
+                          makeSkyFace(static_cast<SkyFace>(face)))) {
             return 1;
         }
     }

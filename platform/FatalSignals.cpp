@@ -1,9 +1,10 @@
 // The handlers run where the process may be broken, inside a signal or with
 // the heap exhausted: they only write prepared text with write(2), allocate
 // nothing, and then die of the same cause.
-#include "platform/LastWord.h"
+#include "platform/FatalSignals.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +28,8 @@ const FatalSignal fatalSignals[] = {
     {SIGABRT, "varnholt-world: fatal signal SIGABRT (aborted)\n"},
 };
 
-// Room to run the handler when the fault is the stack running out.
+// Room to run the handler when the fault is the stack running out. The
+// main thread's is static, so that it is there before anything can fail.
 constexpr std::size_t handlerStackSize = 64 * 1024;
 alignas(16) char handlerStack[handlerStackSize];
 
@@ -87,18 +89,61 @@ void onFatalSignal(int number) {
     std::abort();
 }
 
-}  // namespace
-
-void installLastWord() {
+void useSignalStack(void* memory) {
     stack_t stack{};
-    stack.ss_sp = handlerStack;
+    stack.ss_sp = memory;
     stack.ss_size = handlerStackSize;
     sigaltstack(&stack, nullptr);
+}
+
+// The signal stack is per thread: a new thread has none, and a fault from
+// its stack running out could then not run the handler at all.
+struct ThreadStart {
+    void* (*run)(void*);
+    void* argument;
+};
+
+void* runWithSignalStack(void* start) {
+    ThreadStart what = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    void* memory = mmap(nullptr, handlerStackSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory != MAP_FAILED)
+        useSignalStack(memory);
+    void* result = what.run(what.argument);
+    if (memory != MAP_FAILED) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(memory, handlerStackSize);
+    }
+    return result;
+}
+
+}  // namespace
+
+void installFatalSignalReport() {
+    useSignalStack(handlerStack);
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
-    for (const FatalSignal& fatal : fatalSignals)
-        sigaction(fatal.number, &action, nullptr);
+    for (const FatalSignal& fatal : fatalSignals) {
+        struct sigaction before {};
+        sigaction(fatal.number, nullptr, &before);
+        bool handled = (before.sa_flags & SA_SIGINFO)
+                           ? before.sa_sigaction != nullptr
+                           : before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN;
+        if (!handled)
+            sigaction(fatal.number, &action, nullptr);
+    }
     std::set_terminate(onTerminate);
+}
+
+bool startThread(pthread_t* thread, void* (*run)(void*), void* argument) {
+    auto* start = new ThreadStart{run, argument};
+    if (pthread_create(thread, nullptr, runWithSignalStack, start) == 0)
+        return true;
+    delete start;
+    return false;
 }
