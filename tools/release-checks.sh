@@ -3,6 +3,8 @@
 # for it and thrown away after, so the machine's own packages and dpkg
 # database are never touched. Run as root (mmdebstrap, chroot, binfmt_misc),
 # from anywhere; what they make goes under OUT, outside the repository.
+# The host tools each step needs (mmdebstrap, qemu-user-static, autopkgtest,
+# piuparts, reprotest) are named when missing, not installed.
 #
 #   release-checks.sh OUT source            the source package, from a fresh
 #                                           clone of HEAD (what is committed)
@@ -46,14 +48,16 @@ report() { # report STATUS WHAT
         failures=$((failures + 1))
     fi
 }
-need() { # need PACKAGE...: the host tools the checks run
+need() { # need PACKAGE...: the host tools the checks run, named if missing;
+    # the machine's own packages are the administrator's to change
     local missing=""
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
             missing="$missing $package"
     done
     [ -z "$missing" ] && return 0
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+    report 1 "the host tools are installed (apt-get install -y$missing)"
+    return 1
 }
 
 version=$(dpkg-parsechangelog -l "$repository/debian/changelog" -S Version)
@@ -61,7 +65,7 @@ dsc=$out/source/varnholt-world_$version.dsc
 
 # --- the source package, from a clone: only what is committed goes in
 sourcePackage() {
-    need dpkg-dev git
+    need dpkg-dev git || return
     rm -rf "$out/source" && mkdir -p "$out/source"
     git clone -q "$repository" "$out/source/varnholt-world" &&
         (cd "$out/source" && dpkg-source -b varnholt-world >source.log 2>&1)
@@ -73,10 +77,10 @@ sourcePackage() {
 # an unprivileged user, as a build daemon does
 build() {
     local arch=$1 personality=""
-    need mmdebstrap arch-test
+    need mmdebstrap arch-test || return
     [ "$arch" = i386 ] && personality="setarch linux32"
     if [ "$arch" != "$(dpkg --print-architecture)" ] && [ "$arch" != i386 ]; then
-        need qemu-user-static binfmt-support
+        need qemu-user-static binfmt-support || return
         [ -e /proc/sys/fs/binfmt_misc/register ] ||
             mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
         update-binfmts --enable >/dev/null 2>&1
@@ -145,7 +149,7 @@ compareTextures() {
 
 # --- autopkgtest's own runner, as root, in a clean amd64 chroot
 runAutopkgtest() {
-    need autopkgtest mmdebstrap
+    need autopkgtest mmdebstrap || return
     local arch debs root=$out/autopkgtest-root mount status
     arch=$(dpkg --print-architecture)
     ls "$out"/build-"$arch"/packages/*.deb >/dev/null 2>&1 || build "$arch"
@@ -172,8 +176,13 @@ runAutopkgtest() {
 # single one (reprotest's floor unless told), six tests at once would starve
 # the program that the desktop matrix measures at a core's share.
 runReprotest() {
-    need reprotest disorderfs faketime
-    (cd "$repository" && . tools/packages.sh && installBuildDependencies)
+    need reprotest disorderfs faketime || return
+    # reprotest builds on this machine, so the build dependencies must be
+    # installed here (tools/test.sh installs them).
+    if ! (cd "$repository" && dpkg-checkbuilddeps); then
+        report 1 "reprotest: the build dependencies are installed here (apt-get build-dep $repository)"
+        return
+    fi
     rm -rf "$out/reprotest" && mkdir -p "$out/reprotest"
     (cd "$out/reprotest" && dpkg-source -x "$dsc" tree >/dev/null &&
         DEB_BUILD_OPTIONS=parallel=6 reprotest --min-cpus=6 --store-dir "$out/reprotest/store" \
@@ -185,7 +194,7 @@ runReprotest() {
 
 # --- piuparts: install, purge, upgrade
 runPiuparts() {
-    need piuparts mmdebstrap
+    need piuparts mmdebstrap || return
     local arch changes tarball=$out/piuparts-$suite.tar.gz
     arch=$(dpkg --print-architecture)
     changes=$(ls "$out"/build-"$arch"/packages/*.changes 2>/dev/null | head -n 1)
