@@ -4,10 +4,30 @@
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 
 namespace {
+
+// Each product and sum rounded to single precision on its own, as the
+// driver's own transform of the reference rounds it. Contraction into fused
+// multiply-adds is off for the whole build; where the processor keeps more
+// than single precision in its registers (the x87 unit of 32-bit x86), a
+// store to memory is what rounds, so a value goes through one.
+#if FLT_EVAL_METHOD == 0
+inline float rounded(float v) { return v; }
+#else
+inline float rounded(float v) {
+    volatile float stored = v;
+    return stored;
+}
+#endif
+
+// origin + size * unit, rounded as the reference's scale and translation are.
+inline float placed(float origin, float size, float unit) {
+    return rounded(origin + rounded(size * unit));
+}
 
 constexpr std::size_t markerVerticesPerObject = 12;  // four turned triangles
 
@@ -25,7 +45,8 @@ struct MarkerShape {
             const float c = static_cast<float>(std::cos(radians));
             const float s = static_cast<float>(std::sin(radians));
             for (const MarkerCorner& k : quarter.corners)
-                corners[v++] = {c * k.x + s * k.z, -s * k.x + c * k.z, k.alpha};
+                corners[v++] = {rounded(rounded(c * k.x) + rounded(s * k.z)),
+                                rounded(rounded(-s * k.x) + rounded(c * k.z)), k.alpha};
         }
     }
 };
@@ -59,7 +80,7 @@ void ObjectBatches::addMarker(const SceneObject& o) {
             {0.0f, 0.0f, 0.0f, shape.corners[v % markerVerticesPerObject].alpha});
     MarkerVertex* out = reserve(markerVertices, end) + first;
     for (const MarkerCorner& c : shape.corners)
-        *out++ = {o.x + o.size * c.x, SceneObject::markerHeight, o.z + o.size * c.z};
+        *out++ = {placed(o.x, o.size, c.x), SceneObject::markerHeight, placed(o.z, o.size, c.z)};
     ++markerCount;
 }
 
@@ -91,7 +112,8 @@ void ObjectBatches::addSquare(const SceneObject& o) {
     SquareVertex* out = reserve(squareVertices, first + 4) + first;
     const float red = o.drawnRed(), green = o.drawnGreen(), blue = o.drawnBlue();
     for (const SquareCorner& c : squareCorners)
-        *out++ = {c.s, c.t, red, green, blue, o.x + o.size * c.x, o.y + o.size * c.y, o.z};
+        *out++ = {c.s, c.t, red, green, blue, placed(o.x, o.size, c.x), placed(o.y, o.size, c.y),
+                  o.z};
     ++squareCount;
 }
 

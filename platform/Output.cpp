@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 OutputQueue* theStandardOutput = nullptr;
 
@@ -138,13 +139,20 @@ void OutputQueue::writeLines() {
 }
 
 void OutputQueue::finish(int milliseconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::uint64_t lost = 0;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_until(lock, deadline, [this] {
-            return broken || (lines.empty() && inFlight == 0 && !noting);
-        });
+        // Waited out in sleeps of a millisecond, counted: a timed wait on the
+        // condition reads steady_clock for its deadline while the kernel keeps
+        // the real time, and under a faked clock (libfaketime, as reproducible
+        // builds run the tests) the two part by days.
+        for (int slept = 0; slept < milliseconds; ++slept) {
+            if (broken || (lines.empty() && inFlight == 0 && !noting))
+                break;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.lock();
+        }
         finished = true;
         if (!broken)
             lost = dropped + lines.size() + static_cast<std::uint64_t>(inFlight);

@@ -12,8 +12,10 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -73,6 +75,35 @@ PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
             ++d.overOne;
     }
     return d;
+}
+
+// How many pixels may differ by more than 1/255, by processor: a row per
+// kind, the one that is here applies. Wherever the two ways place an edge a
+// rounding apart, a pixel centre that lies within it changes sides. On
+// x86-64 no listed scene has one, though a pose a hundredth of a unit off
+// some of them shows one or two; elsewhere the driver's own arithmetic
+// rounds the view and the reference's transforms otherwise (the x87 unit's
+// wider registers on i386; fused multiply-adds, which the driver's build and
+// its code generator use where the processor has them), which moves the
+// listed poses the same way. A pass whose vertices drift shows more.
+struct Hair {
+    const char* processor;
+    bool here;
+    std::size_t pixelsPastOne;
+};
+#if defined(__x86_64__)
+constexpr bool onX86_64 = true;
+#else
+constexpr bool onX86_64 = false;
+#endif
+const Hair hairs[] = {
+    {"x86-64", onX86_64, 0},
+    {"x87, wider in its registers (i386)", FLT_EVAL_METHOD != 0, 2},
+    {"fused multiply-adds (arm64, ppc64el, s390x, riscv64, ...)", !onX86_64 && FLT_EVAL_METHOD == 0,
+     2},
+};
+const Hair& hairHere() {
+    return *std::find_if(std::begin(hairs), std::end(hairs), [](const Hair& h) { return h.here; });
 }
 
 // The object fields and the camera pose a scene starts from, so that each
@@ -409,6 +440,8 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              drag(20, 20, 14.0f);
          }},
     };
+    const Hair& hair = hairHere();
+    std::cout << "processor: " << hair.processor << "\n";
     SceneState start;
     start.take(app);
     for (const Scene& scene : scenes) {
@@ -416,9 +449,12 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         start.give(app);
         scene.setUp();
         PixelDifference d = drawBothWays(scene.what);
-        // What the two ways measure apart: a channel's last bit, never more.
-        EXPECT_EQ(d.overOne, 0u);
-        EXPECT_LE(d.largest, 1);
+        // What the two ways measure apart: a channel's last bit, never more,
+        // but for the few edge pixels the processor's row allows.
+        EXPECT_LE(d.overOne, hair.pixelsPastOne) << "pixels more than 1/255 apart";
+        if (hair.pixelsPastOne == 0) {
+            EXPECT_LE(d.largest, 1);
+        }
         // On a GL that draws nothing, both ways agree on the clear colour.
         EXPECT_GT(d.drawn, d.pixels / 2) << "the reference is mostly the clear colour";
         if (scene.objectsInView) {

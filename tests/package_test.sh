@@ -247,6 +247,28 @@ contents)
     sed 's/^/  appstreamcli validate-tree: /' "$work/appstream-tree.log"
     check "appstreamcli validate-tree: the metadata's file, desktop entry and icon agree" \
         test "$appstreamTreeStatus" -eq 0
+
+    # The source package: a tree with the build folders a developer and a
+    # package build leave at its top, and further down files whose names
+    # only begin like theirs, gives every file but the build folders' own.
+    tree="$work/source/varnholt-world"
+    copyTree "$tree"
+    # dpkg-source leaves out the version control's own files (.gitignore).
+    (cd "$tree" && find . -type f ! -name '.git*' | sed 's|^\./||' | sort) >"$work/source.expected"
+    for folder in build build-test build-asan "obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"; do
+        mkdir -p "$tree/$folder/sub" && touch "$tree/$folder/CMakeCache.txt" "$tree/$folder/sub/x.o"
+    done
+    for kept in docs/build-notes.md tools/builder/build.sh; do
+        mkdir -p "$tree/$(dirname "$kept")" && touch "$tree/$kept" && echo "$kept" >>"$work/source.expected"
+    done
+    sort -o "$work/source.expected" "$work/source.expected"
+    (cd "$work/source" && dpkg-source -b varnholt-world >"$work/source.log" 2>&1)
+    tarball="$work/source/varnholt-world_$version.tar.xz"
+    check "dpkg-source -b builds the source package" test -f "$tarball"
+    tar -tf "$tarball" 2>/dev/null | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$work/source.got"
+    diff "$work/source.expected" "$work/source.got" | sed 's/^/  source package: /'
+    check "the source package holds every file of the tree but the build folders at its top" \
+        cmp -s "$work/source.expected" "$work/source.got"
     finish
     ;;
 

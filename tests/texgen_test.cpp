@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,63 @@ const char* const faceNames[skyFaceCount] = {"posX", "posY", "posZ", "negX", "ne
 
 constexpr double lo = skyTexLow;
 constexpr double hi = skyTexHigh;
+
+// SHA-256 of the bytes, in hex, as sha256sum prints it for the file.
+std::string sha256(const Pixels& bytes) {
+    static const std::uint32_t k[64] = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
+        0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
+        0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
+        0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
+        0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
+        0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
+        0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
+        0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+        0xc67178f2};
+    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    Pixels message = bytes;
+    message.push_back(0x80);
+    while (message.size() % 64 != 56)
+        message.push_back(0);
+    const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        message.push_back(static_cast<unsigned char>(bits >> shift));
+    auto rotate = [](std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+    for (std::size_t block = 0; block < message.size(); block += 64) {
+        std::uint32_t w[64];
+        for (int i = 0; i < 16; ++i) {
+            const unsigned char* b = &message[block + 4 * i];
+            w[i] = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                   std::uint32_t(b[2]) << 8 | b[3];
+        }
+        for (int i = 16; i < 64; ++i)
+            w[i] = w[i - 16] + (rotate(w[i - 15], 7) ^ rotate(w[i - 15], 18) ^ (w[i - 15] >> 3)) +
+                   w[i - 7] + (rotate(w[i - 2], 17) ^ rotate(w[i - 2], 19) ^ (w[i - 2] >> 10));
+        std::uint32_t a[8];
+        std::copy(h, h + 8, a);
+        for (int i = 0; i < 64; ++i) {
+            const std::uint32_t t1 = a[7] +
+                                     (rotate(a[4], 6) ^ rotate(a[4], 11) ^ rotate(a[4], 25)) +
+                                     ((a[4] & a[5]) ^ (~a[4] & a[6])) + k[i] + w[i];
+            const std::uint32_t t2 = (rotate(a[0], 2) ^ rotate(a[0], 13) ^ rotate(a[0], 22)) +
+                                     ((a[0] & a[1]) ^ (a[0] & a[2]) ^ (a[1] & a[2]));
+            std::copy_backward(a, a + 7, a + 8);
+            a[4] += t1;
+            a[0] = t1 + t2;
+        }
+        for (int i = 0; i < 8; ++i)
+            h[i] += a[i];
+    }
+    std::string hex;
+    char digits[9];
+    for (std::uint32_t word : h) {
+        std::snprintf(digits, sizeof digits, "%08x", word);
+        hex += digits;
+    }
+    return hex;
+}
 
 bool sameVertex(const SkyCorner& a, const SkyCorner& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -96,6 +154,31 @@ TEST_F(SkyBox, FacesHaveTheirExactSizesAndRepeatByteForByte) {
     }
     // After all six, so state left over from earlier faces would show.
     EXPECT_EQ((*faces)[2], makeSkyFace(SkyFace::PosZ));
+}
+
+// The files ship in one package for every architecture, so every build
+// must make them byte for byte: these are the digests of the files as
+// sha256sum prints them. A change to the generator that changes a picture
+// changes its digest here, on purpose and once.
+TEST_F(SkyBox, EveryFileHasItsStoredDigestOnEveryProcessor) {
+    EXPECT_EQ(sha256({'a', 'b', 'c'}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256(makeDocumentTexture()),
+              "db60b8a1abf29eac4b10963cbaa3df99ac1b6657fb491ae8e981d9f4555d6b43")
+        << "doc.raw";
+    EXPECT_EQ(sha256(makeGroundTexture()),
+              "a9123abefb51adeaed87dc0034235ce0a65845e79a3f0d35e3a2efaa230f8c2f")
+        << "ground.raw";
+    // In the order of faceNames.
+    const char* const faceDigests[skyFaceCount] = {
+        "de8e6e8942ecd442b195616cfc6f8215fcf200732536f5066cc36a633484f1b3",
+        "a5b4816622be077781b0aa1ebcedd72d090ee9884c93f5431c1c0e7a12e1e903",
+        "4e2673bba0a0ee840af1f4b18882faf1ce4b45d07384bc2e5215c64aa8e6817b",
+        "bdcdfb8c0d4bf8d26606a8805147576b0168cb7e7888bbc4a7df1606b1862eb9",
+        "995e86cde5dcaf7fdfadb4015acc43793f35f28a2a72afb5663e9f1c288b392f",
+        "6cb3773e5780405b17c52aa621acc816de09f4a82bdf1200a412c2e25b83f4d9"};
+    for (int f = 0; f < skyFaceCount; ++f)
+        EXPECT_EQ(sha256((*faces)[f]), faceDigests[f]) << faceNames[f] << ".raw";
 }
 
 TEST(SkyFaceDirection, PointsAtTheDrawnQuadWhereItsTextureCoordinateIs) {

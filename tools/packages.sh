@@ -37,13 +37,28 @@ installMissing() {
     fi
 }
 
+# buildDependencies [nocheck]: the package names in debian/control's
+# Build-Depends, one a line; with nocheck, what building and running the
+# program need: neither the tests' own nor debhelper, which only packaging
+# uses. Run from the repository's top folder.
+buildDependencies() {
+    local profile=${1:-}
+    sed -n '/^Build-Depends:/,/^[^ ]/p' debian/control | sed 's/^Build-Depends://' |
+        tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$' | grep -v '^Standards-Version' |
+        { if [ "$profile" = nocheck ]; then grep -v '<!nocheck>' | grep -v '^debhelper'; else cat; fi; } |
+        sed 's/[ (<].*//'
+}
+
 # installBuildDependencies [PROFILE]: debian/control's Build-Depends and the
-# compiler, as apt-get build-dep reads them from the repository's folder;
-# the nocheck profile leaves out what only the tests need. Run from the
-# repository's top folder.
+# compiler; the nocheck profile leaves out what only the tests and the
+# packaging need. Run from the repository's top folder.
 installBuildDependencies() {
     local profile=""
     [ $# -gt 0 ] && profile="-P $1"
+    if [ "$profile" = "-P nocheck" ]; then
+        installMissing g++ $(buildDependencies nocheck)
+        return
+    fi
     if command -v dpkg-checkbuilddeps >/dev/null && command -v g++ >/dev/null &&
         dpkg-checkbuilddeps $profile debian/control; then
         return 0

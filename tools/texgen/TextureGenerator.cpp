@@ -9,7 +9,88 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#include <fpu_control.h>
+#endif
+
 namespace {
+
+// ---------------------------------------------------------------------------
+// The same bytes on every processor
+//
+// The textures ship in one package for every architecture, so the bytes must
+// not depend on the processor. Every step here is an IEEE double operation
+// that rounds exactly (+, -, *, /, sqrt; the build turns contraction into
+// fused multiply-adds off), and the few functions a library would give
+// differently from one processor or library build to the next are our own,
+// made of those operations.
+
+// The x87 unit of 32-bit x86 keeps 64 significant bits in its registers, so
+// a sum would round twice, or not at all until it is stored. Set to round
+// every result to a double's 53 bits, it gives what other processors give.
+// The range of the exponent stays wider, which never shows here: no value
+// comes near overflow, and exponential() below stops short of the
+// subnormals.
+class DoubleRounding {
+public:
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+    DoubleRounding() {
+        _FPU_GETCW(saved);
+        fpu_control_t rounding = (saved & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+        _FPU_SETCW(rounding);
+    }
+    ~DoubleRounding() { _FPU_SETCW(saved); }
+
+private:
+    fpu_control_t saved;
+#else
+    // Elsewhere nothing to set; declared so that a guard is no unused variable.
+    DoubleRounding() {}
+#endif
+};
+
+// std::floor is a library call on baseline x86-64; this runs millions of times.
+int floorToInt(double v) {
+    int i = static_cast<int>(v);
+    return v < i ? i - 1 : i;
+}
+
+const double ln2High = 6.93147180369123816490e-01;  // ln 2 in its upper 32 bits
+const double ln2Low = 1.90821492927058770002e-10;   // and the rest
+const double ln2 = ln2High + ln2Low;
+
+// e^x to a few units in the last place. x = k ln 2 + r with |r| <= ln 2 / 2,
+// and e^r from its series; scaling by 2^k is exact. Below -700 the value is
+// taken as 0, where every use of it here is nothing anyway.
+double exponential(double x) {
+    if (x < -700.0)
+        return 0.0;
+    const int k = floorToInt(x / ln2 + 0.5);
+    const double r = (x - k * ln2High) - k * ln2Low;
+    double sum = 1.0;
+    for (int n = 17; n >= 1; --n)
+        sum = 1.0 + sum * r / n;
+    return std::ldexp(sum, k);
+}
+
+// ln x for x > 0: x = m 2^e with m in [sqrt(1/2), sqrt(2)), and
+// ln m = 2 atanh((m - 1) / (m + 1)) from its series.
+double logarithm(double x) {
+    int e = 0;
+    double m = std::frexp(x, &e);
+    if (m < 0.70710678118654752440) {
+        m *= 2.0;
+        --e;
+    }
+    const double f = (m - 1.0) / (m + 1.0), f2 = f * f;
+    double sum = 0.0;
+    for (int n = 23; n >= 1; n -= 2)
+        sum = 1.0 / n + f2 * sum;
+    return e * ln2High + (e * ln2Low + 2.0 * f * sum);
+}
+
+// x^p for x >= 0 and p > 0.
+double power(double x, double p) { return x > 0.0 ? exponential(p * logarithm(x)) : 0.0; }
 
 // ---------------------------------------------------------------------------
 // Small deterministic building blocks
@@ -64,12 +145,6 @@ struct Random {
     double unit() { return next() / 4294967296.0; }
     int range(int lo, int hi) { return lo + static_cast<int>(unit() * (hi - lo + 1)); }
 };
-
-// std::floor is a library call on baseline x86-64; this runs millions of times.
-int floorToInt(double v) {
-    int i = static_cast<int>(v);
-    return v < i ? i - 1 : i;
-}
 
 double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
@@ -203,8 +278,8 @@ int drawWords(Image& image, Random& random, int x, int xLimit, int y, const Word
     for (;;) {
         // Short words are the common ones.
         double u = random.unit();
-        int length = style.minLength +
-                     static_cast<int>(std::pow(u, 1.6) * (style.maxLength - style.minLength));
+        int length =
+            style.minLength + static_cast<int>(power(u, 1.6) * (style.maxLength - style.minLength));
         if (x + length > xLimit) {
             break;
         }
@@ -250,6 +325,7 @@ void drawFigure(Image& image, Random& random, const Box& box) {
 }  // namespace
 
 std::vector<unsigned char> makeDocumentTexture() {
+    const DoubleRounding rounding;
     const int size = documentSize;
     Image page(size, size, paper);
     Random random;
@@ -316,6 +392,7 @@ std::vector<unsigned char> makeDocumentTexture() {
 }
 
 std::vector<unsigned char> makeGroundTexture() {
+    const DoubleRounding rounding;
     const int size = groundSize;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * bytesPerPixel);
     const Colour lushGrass{0.31, 0.42, 0.19};
@@ -406,13 +483,14 @@ double sunGlow(double sunCos) {
     double toward = std::max(sunCos, 0.0);
     double t2 = toward * toward;
     double away = 1.0 - toward;
-    return 0.16 * t2 * t2 * t2 + 0.30 * std::exp(-90.0 * away) + 0.45 * std::exp(-1200.0 * away);
+    return 0.16 * t2 * t2 * t2 + 0.30 * exponential(-90.0 * away) +
+           0.45 * exponential(-1200.0 * away);
 }
 
 // Sky without clouds at an elevation (sine, clamped to the upper half) with
 // the sun's glow added. At elevation 0 this is the haze the land fades into.
 Colour clearSky(double elevation, double glow) {
-    Colour c = mix(horizonBlue, zenithBlue, std::pow(std::max(elevation, 0.0), 0.55));
+    Colour c = mix(horizonBlue, zenithBlue, power(std::max(elevation, 0.0), 0.55));
     return add(c, scale(sunWarm, glow));
 }
 
@@ -470,7 +548,7 @@ Colour fields(const Direction& d, const Colour& haze) {
     Colour ground = mix(fieldGreen, fieldDry, smoothstep(-0.3, 0.35, pattern));
     ground = scale(ground, 0.95 + 0.1 * noise3(fx * 6.0, fz * 6.0, 2.5, 337u));
     Colour foot = mix(hillTone, haze, hillFootHaze);
-    return mix(ground, foot, std::exp(std::min(d.y, 0.0) * 7.0));
+    return mix(ground, foot, exponential(std::min(d.y, 0.0) * 7.0));
 }
 
 // Cloud cover 0..1 and how dense the cloud is there, from a cloud layer
@@ -488,12 +566,14 @@ void cloudLayer(const Direction& d, double& cover, double& density) {
 }  // namespace
 
 Direction sunDirection() {
+    const DoubleRounding rounding;
     const double x = sunDirectionX, y = sunDirectionY, z = sunDirectionZ;
     double length = std::sqrt(x * x + y * y + z * z);
     return {x / length, y / length, z / length};
 }
 
 Colour skyColour(double dx, double dy, double dz) {
+    const DoubleRounding rounding;
     double length = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (!(length > 0.0)) {
         return horizonBlue;
@@ -530,10 +610,12 @@ Colour skyColour(double dx, double dy, double dz) {
 }
 
 Direction skyFaceDirection(SkyFace face, int column, int row, int size) {
+    const DoubleRounding rounding;
     return mappedDirection(faceMapping(face), column, row, size);
 }
 
 std::vector<unsigned char> makeSkyFace(SkyFace face, int size) {
+    const DoubleRounding rounding;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * bytesPerPixel);
     const FaceMapping mapping = faceMapping(face);
     for (int row = 0; row < size; ++row) {
