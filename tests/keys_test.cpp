@@ -4,6 +4,7 @@
 // also one the toolkit drops. Linked against the real platform library, not
 // the fake the other tests use; the events are sent to the window itself.
 #include "platform/Toolkit.h"
+#include "tests/PlatformTestMain.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -17,15 +18,9 @@
 #include <functional>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The GL driver's long-lived allocations are not ours; see GlTest.cpp.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
-
 namespace {
-constexpr int windowWidth = 320;
-constexpr int windowHeight = 240;
-void noDisplay() {}
+constexpr int windowWidth = platformTestWindowWidth;
+constexpr int windowHeight = platformTestWindowHeight;
 
 // What the callbacks saw of the last event they were called for.
 struct Seen {
@@ -182,16 +177,4 @@ TEST_F(KeyEvents, EveryPhysicalReleaseIsReportedAlsoOneTheToolkitDrops) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // ctest lists the tests before its display fixture has started an X
-    // server, so listing opens no window.
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    glutInit(&argc, argv);
-    toolkitOpenWindow("Varnholt World key tests", 0, 0, windowWidth, windowHeight);
-    glutDisplayFunc(noDisplay);
-    for (int i = 0; i < 5; ++i)
-        glutMainLoopEvent();
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return runPlatformTests(argc, argv, "Varnholt World key tests"); }

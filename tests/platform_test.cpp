@@ -3,6 +3,7 @@
 // window manager holds the window to. Linked against the real platform
 // library, not the fake the other tests use.
 #include "platform/Toolkit.h"
+#include "tests/PlatformTestMain.h"
 #include "tests/WindowSettle.h"
 
 #include <GL/freeglut.h>
@@ -19,15 +20,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The GL driver's long-lived allocations are not ours; see GlTest.cpp.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
-
 namespace {
-constexpr int windowWidth = 320;
-constexpr int windowHeight = 240;
-void noDisplay() {}
+constexpr int windowWidth = platformTestWindowWidth;
+constexpr int windowHeight = platformTestWindowHeight;
 
 // Handles the toolkit's events until `condition` holds; false when it has
 // not within a few seconds.
@@ -233,15 +228,5 @@ TEST(ToolkitClock, NeverRunsBackwards) {
 }
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // ctest lists the tests before its display fixture has started an X
-    // server, so listing opens no window.
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    glutInit(&argc, argv);
-    toolkitOpenWindow("Varnholt World platform tests", 0, 0, windowWidth, windowHeight);
-    glutDisplayFunc(noDisplay);
-    for (int i = 0; i < 5; ++i)
-        glutMainLoopEvent();
-    return RUN_ALL_TESTS();
+    return runPlatformTests(argc, argv, "Varnholt World platform tests");
 }
