@@ -126,7 +126,6 @@ FrameDifference compareFrames(const std::string& expected, const std::string& go
 
 class Renderers : public SceneryTest {
 protected:
-
     std::string frame(bool perObject) {
         app.world->objectPass.perObject = perObject;
         app.composeFrame();
