@@ -7,6 +7,10 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #if defined(__SANITIZE_ADDRESS__)
 // The GL driver's long-lived allocations are not ours; see GlTest.cpp.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -16,6 +20,19 @@ constexpr int platformTestWindowWidth = 320;
 constexpr int platformTestWindowHeight = 240;
 
 inline void noDisplay() {}
+
+// Handles the toolkit's events until `condition` holds; false when it has
+// not within ten seconds.
+inline bool pumpUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        glutMainLoopEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Opens the window titled `title` and runs the tests in it. ctest lists the
 // tests before its display fixture has started an X server, so listing opens

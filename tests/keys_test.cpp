@@ -49,17 +49,6 @@ void released(int code) {
     seen.releasedCode = code;
 }
 
-bool pumpUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        glutMainLoopEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 Display* display() { return glXGetCurrentDisplay(); }
 Window window() { return glXGetCurrentDrawable(); }
 

@@ -24,19 +24,6 @@ namespace {
 constexpr int windowWidth = platformTestWindowWidth;
 constexpr int windowHeight = platformTestWindowHeight;
 
-// Handles the toolkit's events until `condition` holds; false when it has
-// not within a few seconds.
-bool pumpUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        glutMainLoopEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(ToolkitWindowSize, AsksTheToolkitUntilAReportThenAnswersFromIt) {

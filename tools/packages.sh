@@ -19,13 +19,19 @@ desktopPackages="dbus-daemon dbus-x11 picom xcompmgr xfwm4 mutter metacity i3-wm
 # layouts it sets.
 desktopPackages="$desktopPackages x11-xkb-utils xkb-data"
 
-# installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
-installMissing() {
-    local missing=""
+# missingPackages PACKAGE...: those of them not installed, each after a space.
+missingPackages() {
+    local package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing="$missing $package"
+            printf ' %s' "$package"
     done
+}
+
+# installMissing PACKAGE...: apt-get as root; otherwise print the line to run.
+installMissing() {
+    local missing
+    missing=$(missingPackages "$@")
     [ -z "$missing" ] && return 0
     if [ "$(id -u)" -eq 0 ]; then
         apt-get update -qq

@@ -36,6 +36,7 @@ repository=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "$1" && cd "$1" && pwd) || exit 2
 shift
 . /etc/os-release
+. "$repository/tools/packages.sh"
 suite=${SUITE:-$VERSION_CODENAME}
 mirror=${MIRROR:-http://deb.debian.org/debian}
 sources="deb $mirror $suite main
@@ -50,11 +51,8 @@ report() { # report STATUS WHAT
 }
 need() { # need PACKAGE...: the host tools the checks run, named if missing;
     # the machine's own packages are the administrator's to change
-    local missing=""
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing="$missing $package"
-    done
+    local missing
+    missing=$(missingPackages "$@")
     [ -z "$missing" ] && return 0
     report 1 "the host tools are installed (apt-get install -y$missing)"
     return 1
