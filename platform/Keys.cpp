@@ -7,7 +7,6 @@
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
@@ -47,7 +46,12 @@ void readModifierBits(Display* display) {
             KeyCode code = map->modifiermap[modifier * map->max_keypermod + k];
             if (code == 0)
                 continue;
-            KeySym sym = XkbKeycodeToKeysym(display, code, 0, 0);
+            // A key's first symbol names the key (Alt_L, Super_L).
+            int perCode = 0;
+            KeySym* syms = XGetKeyboardMapping(display, code, 1, &perCode);
+            KeySym sym = syms && perCode > 0 ? syms[0] : NoSymbol;
+            if (syms)
+                XFree(syms);
             unsigned bit = 1u << modifier;
             if (sym == XK_Shift_L || sym == XK_Shift_R)
                 shift |= bit;
