@@ -10,7 +10,6 @@
 
 #include <vector>
 
-
 // The monitors as the X server names them (Xinerama heads, which RandR
 // serves as well); the whole screen as one where it names none.
 std::vector<MonitorArea> monitorsOf(Display* display);

@@ -259,7 +259,8 @@ void readWindowManager() {
 void readWindowState() {
     WindowRecord& r = watch.record;
     const Atoms& atoms = watch.atoms;
-    std::vector<unsigned long> state = property(watch.own, watch.watched, atoms.wmState, atoms.wmState);
+    std::vector<unsigned long> state =
+        property(watch.own, watch.watched, atoms.wmState, atoms.wmState);
     bool named = !state.empty() && state[0] != withdrawnState;
     r.managed = named || !watch.frames.empty();
     r.iconic = named && state[0] == iconicState;
@@ -335,9 +336,9 @@ void coverMonitor() {
     if (r.requested) {
         toX = r.requestedX + monitor.x - r.x;
         toY = r.requestedY + monitor.y - r.y;
-    } else if (!watch.frames.empty() && XTranslateCoordinates(watch.own, watch.frames.back(),
-                                                              watch.root, 0, 0, &frameX, &frameY,
-                                                              &child)) {
+    } else if (!watch.frames.empty() &&
+               XTranslateCoordinates(watch.own, watch.frames.back(), watch.root, 0, 0, &frameX,
+                                     &frameY, &child)) {
         toX -= r.x - frameX;
         toY -= r.y - frameY;
     }
@@ -466,8 +467,8 @@ void noteChange(const XEvent& event, Changes& changes) {
     case PropertyNotify: {
         Atom atom = event.xproperty.atom;
         if (event.xproperty.window == watch.root) {
-            changes.state = changes.state || atom == atoms.currentDesktop ||
-                            atom == atoms.desktopCount;
+            changes.state =
+                changes.state || atom == atoms.currentDesktop || atom == atoms.desktopCount;
             changes.windowManager =
                 changes.windowManager || atom == atoms.check || atom == atoms.supported;
         } else {
@@ -483,8 +484,7 @@ void noteChange(const XEvent& event, Changes& changes) {
         (event.xconfigure.window == watch.root ? changes.monitors : changes.layout) = true;
         break;
     case DestroyNotify:
-        changes.windowManager =
-            changes.windowManager || event.xdestroywindow.window == watch.check;
+        changes.windowManager = changes.windowManager || event.xdestroywindow.window == watch.check;
         break;
     default: break;
     }

@@ -19,12 +19,12 @@ constexpr unsigned long allDesktops = 0xFFFFFFFF;
 
 struct WindowRecord {
     // ---- what the X server and the window manager say, as last read ----
-    bool managerThere = false;   // its check window lives, or the window sits in a frame
-    bool managerGrants = false;  // it offers _NET_WM_STATE_FULLSCREEN
-    bool managed = false;        // it has named the window's WM_STATE, or framed it
-    bool iconic = false;         // WM_STATE Iconic: minimised
-    bool hidden = false;         // _NET_WM_STATE_HIDDEN
-    bool fullScreenNamed = false;               // _NET_WM_STATE_FULLSCREEN on the window
+    bool managerThere = false;     // its check window lives, or the window sits in a frame
+    bool managerGrants = false;    // it offers _NET_WM_STATE_FULLSCREEN
+    bool managed = false;          // it has named the window's WM_STATE, or framed it
+    bool iconic = false;           // WM_STATE Iconic: minimised
+    bool hidden = false;           // _NET_WM_STATE_HIDDEN
+    bool fullScreenNamed = false;  // _NET_WM_STATE_FULLSCREEN on the window
     unsigned long windowDesktop = allDesktops;  // _NET_WM_DESKTOP
     unsigned long currentDesktop = allDesktops;
     unsigned long desktopCount = 0;  // _NET_NUMBER_OF_DESKTOPS; 0 when not named
@@ -37,9 +37,9 @@ struct WindowRecord {
 
     // ---- what the program has done about it ----
     bool fullScreenWanted = false;
-    bool asked = false;    // full screen asked of this manager since it last took the window
-    bool granted = false;  // this manager has shown the window full screen since then
-    int triesLeft = 0;     // layouts still mended before the manager is let be
+    bool asked = false;           // full screen asked of this manager since it last took the window
+    bool granted = false;         // this manager has shown the window full screen since then
+    int triesLeft = 0;            // layouts still mended before the manager is let be
     std::int64_t layoutAtMs = 0;  // when the layout is looked at; 0: nothing to look at
     // Where coverMonitor last asked the window to go, to correct by as
     // much as a framing manager missed.
@@ -50,12 +50,12 @@ struct WindowRecord {
 // What was read since the last step; several can come in one tick.
 struct WatchEvent {
     std::int64_t nowMs = 0;
-    bool started = false;          // the watch begins
-    bool managerArrived = false;   // a window manager came (or another replaced it)
-    bool managerLeft = false;      // the one there went
-    bool remapped = false;         // the window was unmapped and is mapped again
-    bool layoutChanged = false;    // moved, resized, reframed, or the monitors changed
-    bool stateChanged = false;     // a property of the window or the root
+    bool started = false;         // the watch begins
+    bool managerArrived = false;  // a window manager came (or another replaced it)
+    bool managerLeft = false;     // the one there went
+    bool remapped = false;        // the window was unmapped and is mapped again
+    bool layoutChanged = false;   // moved, resized, reframed, or the monitors changed
+    bool stateChanged = false;    // a property of the window or the root
 };
 
 // What the X side does, in this order.

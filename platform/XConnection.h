@@ -13,8 +13,8 @@ Display* toolkitDisplay();
 
 // Each event the toolkit takes from its connection, just before the toolkit
 // handles it; the two may mend what the toolkit would misread.
-void keysNoteEvent(XEvent& event);      // platform/Keys.cpp
-void watchNoteEvent(XEvent& event);     // platform/WindowManager.cpp
+void keysNoteEvent(XEvent& event);   // platform/Keys.cpp
+void watchNoteEvent(XEvent& event);  // platform/WindowManager.cpp
 // XInput2 event data the toolkit has just fetched (platform/Keys.cpp).
 void keysNoteEventData(XGenericEventCookie& cookie);
 // The toolkit's map request for `window`, before it goes out
