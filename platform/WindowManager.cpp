@@ -21,7 +21,6 @@
 #include "platform/WindowWatch.h"
 #include "platform/XConnection.h"
 
-#include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 
@@ -171,10 +170,11 @@ bool managerOffersFullScreen() {
     return contains(offered, watch.atoms.netWmState) && contains(offered, watch.atoms.fullScreen);
 }
 
-void sendToRoot(Atom type, long a, long b, long c, long d, long e) {
+void sendToRoot(Display* display, Window window, Atom type, long a, long b, long c, long d,
+                long e) {
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = watch.watched;
+    event.xclient.window = window;
     event.xclient.message_type = type;
     event.xclient.format = 32;
     event.xclient.data.l[0] = a;
@@ -182,8 +182,12 @@ void sendToRoot(Atom type, long a, long b, long c, long d, long e) {
     event.xclient.data.l[2] = c;
     event.xclient.data.l[3] = d;
     event.xclient.data.l[4] = e;
-    XSendEvent(watch.own, watch.root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void sendToRoot(Atom type, long a, long b, long c, long d, long e) {
+    sendToRoot(watch.own, watch.watched, type, a, b, c, d, e);
 }
 
 constexpr long fromApplication = 1;  // the source a request names
@@ -425,10 +429,16 @@ void toolkitWatchWindow() {
         return;
     watch.fullScreenAtMap = false;
     if (!ownConnection()) {
-        // No watch: the toolkit asks for full screen its own way, over the
-        // window laid on its monitor before the map.
+        // No watch: the window was laid over its monitor and named full
+        // screen before its map; a window manager that did not read the
+        // name is asked the standard way, on the toolkit's connection. Not
+        // through glutFullScreen: the toolkit toggles the state, and so
+        // takes a full screen already granted away.
+        internAtoms(glut);
         if (watch.record.fullScreenWanted)
-            glutFullScreen();
+            sendToRoot(glut, window, watch.atoms.netWmState, addState,
+                       static_cast<long>(watch.atoms.fullScreen), 0, fromApplication, 0);
+        XFlush(glut);
         return;
     }
     watch.watched = window;
