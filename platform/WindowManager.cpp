@@ -353,6 +353,13 @@ void coverMonitor() {
                       static_cast<unsigned int>(monitor.height));
 }
 
+void fitMonitor() {
+    const WindowRecord& r = watch.record;
+    const MonitorArea& m = windowMonitor();
+    XResizeWindow(watch.own, watch.watched, static_cast<unsigned int>(m.x + m.width - r.x),
+                  static_cast<unsigned int>(m.y + m.height - r.y));
+}
+
 void act(const WatchAction& action) {
     if (action.forgetManager)
         forgetTheWindowManager();
@@ -360,6 +367,8 @@ void act(const WatchAction& action) {
         askFullScreen(action.askAgain);
     if (action.coverMonitor)
         coverMonitor();
+    if (action.fitMonitor)
+        fitMonitor();
     if (action.monitorChosen)
         windowMonitor() = action.monitor;
     watch.visible = action.visible;

@@ -73,7 +73,15 @@ void lookAtLayout(WindowRecord& r, WatchAction& a, const MonitorArea& windowMoni
     if (covers(r, windowMonitor) || r.triesLeft <= 0)
         return;
     r.triesLeft--;
-    a.coverMonitor = true;
+    // The last try, after moves that did not take: where the window is, the
+    // rest of the monitor.
+    bool inside = r.x >= windowMonitor.x && r.y >= windowMonitor.y &&
+                  r.x < windowMonitor.x + windowMonitor.width &&
+                  r.y < windowMonitor.y + windowMonitor.height;
+    if (r.triesLeft == 0 && r.requested && inside)
+        a.fitMonitor = true;
+    else
+        a.coverMonitor = true;
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ struct WatchAction {
     bool askFullScreen = false;  // _NET_WM_STATE add FULLSCREEN
     bool askAgain = false;       // remove and add it, to have the manager lay it out again
     bool coverMonitor = false;   // move and resize the client area over the window's monitor
+    // Resize the client area, where it is, to the part of the window's
+    // monitor from there on: a manager that will not let it go higher
+    // (windowlab, below its bar) still leaves all of it on the monitor.
+    bool fitMonitor = false;
     bool monitorChosen = false;  // the window's monitor is now `monitor`
     MonitorArea monitor;
     bool visible = true;  // anyone can see the window

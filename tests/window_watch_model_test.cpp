@@ -53,11 +53,12 @@ constexpr unsigned ask = 2;       // asks for full screen
 constexpr unsigned askAgain = 4;  // removes and adds full screen
 constexpr unsigned cover = 8;     // lays the client area over its monitor
 constexpr unsigned hidden = 16;   // counts the window as not seen
+constexpr unsigned fit = 32;      // fits the client area into the monitor where it is
 
 std::string describe(unsigned does) {
     std::string text;
-    const char* names[] = {"forget", "ask", "askAgain", "cover", "hidden"};
-    for (unsigned bit = 0; bit < 5; ++bit)
+    const char* names[] = {"forget", "ask", "askAgain", "cover", "hidden", "fit"};
+    for (unsigned bit = 0; bit < 6; ++bit)
         if (does & (1u << bit))
             text += std::string(text.empty() ? "" : " + ") + names[bit];
     return text.empty() ? "nothing" : text;
@@ -93,7 +94,8 @@ unsigned runRow(const Row& row) {
     unsigned seen = second.action.visible ? nothing : hidden;
     for (const WatchAction* a : {&first.action, &second.action})
         seen |= (a->forgetManager ? forget : nothing) | (a->askFullScreen ? ask : nothing) |
-                (a->askAgain ? askAgain : nothing) | (a->coverMonitor ? cover : nothing);
+                (a->askAgain ? askAgain : nothing) | (a->coverMonitor ? cover : nothing) |
+                (a->fitMonitor ? fit : nothing);
     return seen;
 }
 
@@ -201,6 +203,14 @@ const Row rows[] = {
          place(r, 50, 50, 1024, 768);
      },
      Happens::started, cover},
+    {"windowlab keeps it below its bar whatever it is asked: the last try fits it in",
+     [](WindowRecord& r) {
+         r.managerGrants = false;
+         r.triesLeft = 1;
+         r.requested = true;
+         place(r, 0, 50, 1024, 768);
+     },
+     Happens::layoutChanged, fit},
     {"a manager that keeps moving it, the tries spent: let be",
      [](WindowRecord& r) {
          r.managerGrants = false;
