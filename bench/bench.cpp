@@ -757,17 +757,8 @@ void reportCallgrind(Application* app) {
         app->world->renderOverlays();
         glutSwapBuffers();
     };
-    auto greyClear = [](const std::function<void()>& draw) {
-        return [draw] {
-            glClearColor(0.93f, 0.93f, 0.93f, 1.0f);
-            draw();
-            glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-        };
-    };
     CALLGRIND_START_INSTRUMENTATION;
     countFrames("clear and swap", frames, clearAndSwap);
-    countFrames("grey clear and swap", frames, greyClear(clearAndSwap));
-    countFrames("ground alone, grey clear", frames, greyClear(ground));
     for (bool textures : {false, true}) {
         world->texturesEnabled = textures;
         camera->setPose(startView);

@@ -38,8 +38,10 @@ under_callgrind() {
 
 # Each dump: its description ("case / N frames") and its total.
 totals() {
-    # In the order they were dumped: out.PID first, then out.PID.1, .2, ...
-    for f in $(ls "$1"/out.* | sort -t. -k3 -n); do
+    # In the order they were dumped: out.PID.1, out.PID.2, ...
+    local n=1 f
+    while f=$(compgen -G "$1/out.*.$n"); do
+        n=$((n + 1))
         awk '/^desc: Trigger: Client Request: / { sub(/^desc: Trigger: Client Request: /, ""); d = $0 }
              /^(summary|totals):/ { t = $2 }
              END { if (d != "") print d "\t" t }' "$f"
