@@ -651,9 +651,7 @@ bool resizeWindow(int width, int height) {
 // time and the calling thread's share (the pass, the GL calls and, with
 // LP_NUM_THREADS=0, the rasterising too).
 void reportSizes(Application* app) {
-    const struct {
-        int width, height;
-    } sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
+    const struct { int width, height; } sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
     World* world = app->world;
     setObjectCount(world, app->camera, 1000);
     const CameraPose startView = cameraStartPose;
@@ -746,9 +744,8 @@ void reportCallgrind(Application* app) {
         world->drawGround();
         glEnable(GL_LIGHTING);
     });
-    auto objects = part([world] {
-        world->objectPass.drawFrame(world->objects, Frustum::fromCurrentMatrices());
-    });
+    auto objects = part(
+        [world] { world->objectPass.drawFrame(world->objects, Frustum::fromCurrentMatrices()); });
     auto overlay = [app] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glColor3f(0.0f, 0.0f, 0.0f);
@@ -780,9 +777,9 @@ const struct Section {
     const char* name;
     void (*report)(Application*);
 } sections[] = {
-    {"frames", reportFrames},     {"floor", reportFloor}, {"picks", reportPicks},
-    {"corner", reportSmallBand},  {"drags", reportDrags}, {"delete", reportBandAndDelete},
-    {"window", reportWindowSize}, {"index", reportIndex}, {"allocations", reportAllocations},
+    {"frames", reportFrames},     {"floor", reportFloor},        {"picks", reportPicks},
+    {"corner", reportSmallBand},  {"drags", reportDrags},        {"delete", reportBandAndDelete},
+    {"window", reportWindowSize}, {"index", reportIndex},        {"allocations", reportAllocations},
     {"sizes", reportSizes},       {"callgrind", reportCallgrind}};
 
 bool runs(const Section& section) {

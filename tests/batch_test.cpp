@@ -442,20 +442,28 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
         // to the box's grey, the ground's depth to what it hides, and both
         // to the textures and the light that switch them back to drawing.
         {"the sky through the gaps between squares, at the horizon",
-         [&] { camera.setPose({-60, 11, 250, 0, 1}); }},
+         [&] {
+             camera.setPose({-60, 11, 250, 0, 1});
+         }},
         {"the sky through the gaps between squares, textures on",
          [&] {
              app.world->texturesEnabled = true;
              camera.setPose({-60, 11, 250, 0, 1});
          }},
-        {"the horizon from high above", [&] { camera.setPose({-200, 2000, 250, 0, -5}); }, false},
+        {"the horizon from high above",
+         [&] {
+             camera.setPose({-200, 2000, 250, 0, -5});
+         },
+         false},
         {"the horizon, the ground lit",
          [&] {
              app.world->groundLit = true;
              camera.setPose({-150, 40, 250, 0, 0});
          }},
         {"the ground from below, squares grown through it",
-         [&] { growEvery(7, 30.0f, {300, -40, 200, 20, 35}); }},
+         [&] {
+             growEvery(7, 30.0f, {300, -40, 200, 20, 35});
+         }},
         {"the ground from below, lit",
          [&] {
              app.world->groundLit = true;
@@ -468,7 +476,9 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              growEvery(7, 30.0f, {300, -40, 200, 20, 35});
          }},
         {"squares grown through the ground, from just above it",
-         [&] { growEvery(7, 30.0f, {300, 0.5f, 200, 20, -5}); }},
+         [&] {
+             growEvery(7, 30.0f, {300, 0.5f, 200, 20, -5});
+         }},
         {"grown, selected squares dragged, lying on each other's grids",
          [&] {
              camera.setPose({20, 30, -20, 60, -25});
