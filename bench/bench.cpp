@@ -7,7 +7,12 @@
 // --first-frame-per-object draws the first frame the per-object way, to
 // compare the first frame of two runs.
 // --only SECTION runs the start-up and that one section: frames, floor,
-// picks, corner, drags, delete, window, index or allocations.
+// picks, corner, drags, delete, window, index, allocations, sizes (the
+// start-up view at 1024x768, 1920x1080 and 3840x2160, textures off and on)
+// or callgrind (each case's frames counted apart; bench/callgrind.sh runs it
+// under valgrind and prints instructions per frame).
+// --first-swap starts up, draws the first frame and exits, for counting the
+// instructions up to the first swap.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
@@ -787,7 +792,7 @@ bool runs(const Section& section) {
 }
 
 void printUsage(std::FILE* out) {
-    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--only SECTION]\n"
+    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--first-swap] [--only SECTION]\n"
                       "\n"
                       "Times the real frame path in a real window, the per-object reference\n"
                       "against the batched pass, and prints the figures. Run it from the folder\n"
