@@ -792,7 +792,8 @@ bool runs(const Section& section) {
 }
 
 void printUsage(std::FILE* out) {
-    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--first-swap] [--only SECTION]\n"
+    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--first-swap]\n"
+                      "                     [--only SECTION]\n"
                       "\n"
                       "Times the real frame path in a real window, the per-object reference\n"
                       "against the batched pass, and prints the figures. Run it from the folder\n"
