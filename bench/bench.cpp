@@ -749,6 +749,14 @@ void reportCallgrind(Application* app) {
         world->drawGround();
         glEnable(GL_LIGHTING);
     });
+    // As the plain frame draws it: its grey is the clear's, so only its depth.
+    auto groundDepth = part([world] {
+        glDisable(GL_LIGHTING);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        world->drawGround();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_LIGHTING);
+    });
     auto objects = part(
         [world] { world->objectPass.drawFrame(world->objects, Frustum::fromCurrentMatrices()); });
     auto overlay = [app] {
@@ -768,6 +776,8 @@ void reportCallgrind(Application* app) {
         countFrames(("start-up view" + suffix).c_str(), frames, whole);
         countFrames(("sky box alone" + suffix).c_str(), frames, sky);
         countFrames(("ground alone" + suffix).c_str(), frames, ground);
+        if (!textures)
+            countFrames("ground alone, depth only", frames, groundDepth);
         countFrames(("objects alone" + suffix).c_str(), frames, objects);
         world->objects.clear();
         countFrames(("empty world" + suffix).c_str(), frames, whole);
