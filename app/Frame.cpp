@@ -20,7 +20,14 @@ void Application::display() {
 }
 
 void Application::composeFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (world->skyInTheClear()) {
+        const float* sky = World::plainSkyColour;
+        glClearColor(sky[0], sky[1], sky[2], sky[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     // clang-format off
     glPushMatrix();  // identity on entry
         camera->apply();

@@ -7,16 +7,23 @@
 // --first-frame-per-object draws the first frame the per-object way, to
 // compare the first frame of two runs.
 // --only SECTION runs the start-up and that one section: frames, floor,
-// picks, corner, drags, delete, window, index or allocations.
+// picks, corner, drags, delete, window, index, allocations, sizes (the
+// start-up view at 1024x768, 1920x1080 and 3840x2160, textures off and on)
+// or callgrind (each case's frames counted apart; bench/callgrind.sh runs it
+// under valgrind and prints instructions per frame).
+// --first-swap starts up, draws the first frame and exits, for counting the
+// instructions up to the first swap.
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "input/InputController.h"
 #include "menus/RadialMenu.h"
+#include "objects/Bounds.h"
 #include "objects/SceneObject.h"
 #include "platform/Toolkit.h"
 #include "world/World.h"
 
 #include <GL/freeglut.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +38,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Heap allocations, counted for the steady-state frame.
@@ -78,6 +86,7 @@ const bool perObjectWay[2] = {true, false};
 bool csv = false;
 bool firstFramePerObject = false;
 const char* onlySection = nullptr;  // null: every section
+bool firstSwapOnly = false;
 
 // A negative figure: not measured, left blank.
 void printComparison(const char* what, std::size_t objects, double perObject, double fast) {
@@ -105,15 +114,31 @@ void printTableHead(const char* title) {
 
 // ---- the world under test ----
 
+// The square that the copies past the reference's limit are made of.
+SceneObject* pattern = nullptr;
+
+// Deletes an object that has left the world, and its marker list unless it
+// shares the pattern's.
+void discard(SceneObject* o) {
+    if (!pattern || o->markerList != pattern->markerList)
+        glDeleteLists(o->markerList, 1);
+    delete o;
+}
+
 // Grows or shrinks the world to `count` squares on the same kind of grid.
 // Past the reference's limit the squares are copies of one, sharing its
 // marker list, rather than a million lists compiled one by one; they draw
 // and pick through the program's own path all the same.
 void setObjectCount(World* world, Camera* camera, std::size_t count) {
-    GLuint texture = world->objects.empty() ? 0 : world->objects.front()->texture;
-    static SceneObject* pattern = nullptr;
-    while (world->objects.size() > count)
+    // The start-up squares' texture, kept for a world that a delete emptied.
+    static GLuint texture = world->objects.empty() ? 0 : world->objects.front()->texture;
+    // What leaves the world is deleted, so the process's peak is what its
+    // largest world takes rather than the sum of every section's worlds.
+    while (world->objects.size() > count) {
+        SceneObject* o = world->objects.back();
         world->objects.pop_back();
+        discard(o);
+    }
     for (std::size_t i = world->objects.size(); i < count; ++i) {
         const float x = 8.0f * (i % 100), y = 10.0f, z = 5.0f * (i / 10);
         SceneObject* o;
@@ -316,6 +341,10 @@ Application* startApplication(int& argc, char** argv) {
     app->display();
     glFinish();
     double firstFrameMs = millisecondsSince(firstFrameStart);
+    if (firstSwapOnly) {
+        CALLGRIND_DUMP_STATS_AT("to the first swap");
+        std::exit(0);
+    }
     app->world->objectPass.perObject = false;
     // Let the window map and report its size like the main loop would.
     for (int i = 0; i < 10; ++i)
@@ -517,10 +546,15 @@ void reportBandAndDelete(Application* app) {
         input->collectPicks();
         double collectMs = millisecondsSince(collectStart);
         std::size_t selected = input->selection.size();
+        const std::vector<SceneObject*> deleted(input->selection.begin(), input->selection.end());
         input->deleteRequested = true;
         auto deleteStart = Clock::now();
         input->updateObjects();
         double deleteMs = millisecondsSince(deleteStart);
+        // The tick only unlinks them; the next size builds its world anew.
+        input->selection.clear();
+        for (SceneObject* o : deleted)
+            discard(o);
         std::printf("| %zu | %.2f | %.2f | %.2f | %zu |\n", count, pickMs, collectMs, deleteMs,
                     selected);
     }
@@ -602,20 +636,174 @@ void reportAllocations(Application* app) {
                     perFrame);
 }
 
+// The window asked to `width` x `height`; true once the toolkit reports that
+// size, after a bounded wait for the X server (a window manager may refuse).
+bool resizeWindow(int width, int height) {
+    glutReshapeWindow(width, height);
+    for (int i = 0; i < 2000; ++i) {
+        glutMainLoopEvent();
+        if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
+            toolkitNoteWindowSize(width, height);
+            // The reshape callback has set the viewport and the projection.
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The start-up view's frame at each window size, textures off and on: wall
+// time and the calling thread's share (the pass, the GL calls and, with
+// LP_NUM_THREADS=0, the rasterising too).
+void reportSizes(Application* app) {
+    const struct { int width, height; } sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
+    World* world = app->world;
+    setObjectCount(world, app->camera, 1000);
+    const CameraPose startView = cameraStartPose;
+    const int oldWidth = glutGet(GLUT_WINDOW_WIDTH), oldHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    if (!csv)
+        std::printf("\n## Frame by window size (ms, start-up view, 1000 objects)\n\n"
+                    "| size | textures | wall median | wall p90 | thread median |\n"
+                    "|---|---|---|---|---|\n");
+    for (const auto& size : sizes) {
+        if (!resizeWindow(size.width, size.height)) {
+            std::fprintf(stderr, "varnholt-bench: the window did not become %dx%d\n", size.width,
+                         size.height);
+            continue;
+        }
+        for (bool textures : {false, true}) {
+            world->texturesEnabled = textures;
+            app->camera->setPose(startView);
+            std::vector<double> wall, thread;
+            for (int i = -3; i < 30; ++i) {
+                const double ms = timeFrame(app, false);
+                if (i >= 0)
+                    wall.push_back(ms), thread.push_back(lastFrameThreadMs);
+            }
+            const Figures w = summarise(wall), t = summarise(thread);
+            char name[64];
+            std::snprintf(name, sizeof name, "%dx%d textures %s", size.width, size.height,
+                          textures ? "on" : "off");
+            if (csv)
+                std::printf("%s wall,1000,,%.3f,\n%s thread,1000,,%.3f,\n", name, w.median, name,
+                            t.median);
+            else
+                std::printf("| %d×%d | %s | %.2f | %.2f | %.2f |\n", size.width, size.height,
+                            textures ? "on" : "off", w.median, w.p90, t.median);
+        }
+    }
+    world->texturesEnabled = false;
+    resizeWindow(oldWidth, oldHeight);
+}
+
+// ---- instructions per frame, under callgrind ----
+
+// Each case's frames counted apart: the counters zeroed after its warm-up
+// frames (the first of a state compiles its shaders) and dumped under the
+// case's name after its measured ones, so callgrind.sh divides one dump's
+// total by the frame count in its name. Outside valgrind the requests do
+// nothing and the frames merely run.
+void countFrames(const char* name, int frames, const std::function<void()>& frame) {
+    for (int i = 0; i < 3; ++i)
+        frame();
+    glFinish();
+    CALLGRIND_ZERO_STATS;
+    for (int i = 0; i < frames; ++i)
+        frame();
+    glFinish();
+    char dump[160];
+    std::snprintf(dump, sizeof dump, "%s / %d frames", name, frames);
+    CALLGRIND_DUMP_STATS_AT(dump);
+    if (!csv)
+        std::printf("counted: %s\n", dump);
+}
+
+// The frame at the cost of its parts: the whole frame in the start-up view
+// and with textures on, beside the clear and swap alone and beside the sky
+// box, the ground, the objects and the overlay each drawn alone.
+void reportCallgrind(Application* app) {
+    World* world = app->world;
+    Camera* camera = app->camera;
+    const CameraPose startView = camera->pose();
+    const std::deque<SceneObject*> all(world->objects.begin(), world->objects.end());
+    const int frames = 4;
+    auto whole = [app] { app->display(); };
+    auto clearAndSwap = [] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glutSwapBuffers();
+    };
+    // One part of the 3D pass with the frame's own view and state around it.
+    auto part = [camera](const std::function<void()>& draw) {
+        return [camera, draw] {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glPushMatrix();
+            camera->apply();
+            draw();
+            glPopMatrix();
+            glutSwapBuffers();
+        };
+    };
+    auto sky = part([world] { world->drawSkyBox(); });
+    auto ground = part([world] {
+        glDisable(GL_LIGHTING);
+        world->drawGround();
+        glEnable(GL_LIGHTING);
+    });
+    // As the plain frame draws it: its grey is the clear's, so only its depth.
+    auto groundDepth = part([world] {
+        glDisable(GL_LIGHTING);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        world->drawGround();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_LIGHTING);
+    });
+    auto objects = part(
+        [world] { world->objectPass.drawFrame(world->objects, Frustum::fromCurrentMatrices()); });
+    auto overlay = [app] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glColor3f(0.0f, 0.0f, 0.0f);
+        drawHudText(20.0f, 20.0f, "Object Count: 1000");
+        drawHudText(20.0f, 50.0f, "FPS: 60");
+        app->world->renderOverlays();
+        glutSwapBuffers();
+    };
+    CALLGRIND_START_INSTRUMENTATION;
+    countFrames("clear and swap", frames, clearAndSwap);
+    for (bool textures : {false, true}) {
+        world->texturesEnabled = textures;
+        camera->setPose(startView);
+        const std::string suffix = textures ? ", textures on" : "";
+        countFrames(("start-up view" + suffix).c_str(), frames, whole);
+        countFrames(("sky box alone" + suffix).c_str(), frames, sky);
+        countFrames(("ground alone" + suffix).c_str(), frames, ground);
+        if (!textures)
+            countFrames("ground alone, depth only", frames, groundDepth);
+        countFrames(("objects alone" + suffix).c_str(), frames, objects);
+        world->objects.clear();
+        countFrames(("empty world" + suffix).c_str(), frames, whole);
+        world->objects.assign(all.begin(), all.end());
+    }
+    world->texturesEnabled = false;
+    countFrames("overlay alone", frames, overlay);
+    CALLGRIND_STOP_INSTRUMENTATION;
+}
+
 const struct Section {
     const char* name;
     void (*report)(Application*);
 } sections[] = {
-    {"frames", reportFrames},     {"floor", reportFloor}, {"picks", reportPicks},
-    {"corner", reportSmallBand},  {"drags", reportDrags}, {"delete", reportBandAndDelete},
-    {"window", reportWindowSize}, {"index", reportIndex}, {"allocations", reportAllocations}};
+    {"frames", reportFrames},     {"floor", reportFloor},        {"picks", reportPicks},
+    {"corner", reportSmallBand},  {"drags", reportDrags},        {"delete", reportBandAndDelete},
+    {"window", reportWindowSize}, {"index", reportIndex},        {"allocations", reportAllocations},
+    {"sizes", reportSizes},       {"callgrind", reportCallgrind}};
 
 bool runs(const Section& section) {
     return !onlySection || std::strcmp(onlySection, section.name) == 0;
 }
 
 void printUsage(std::FILE* out) {
-    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--only SECTION]\n"
+    std::fprintf(out, "Usage: varnholt-bench [--csv] [--first-frame-per-object] [--first-swap]\n"
+                      "                     [--only SECTION]\n"
                       "\n"
                       "Times the real frame path in a real window, the per-object reference\n"
                       "against the batched pass, and prints the figures. Run it from the folder\n"
@@ -626,6 +814,8 @@ void printUsage(std::FILE* out) {
                       "case,objects,per_object_ms,fast_ms,ratio\n"
                       "  --first-frame-per-object  draw the first frame the per-object way, to\n"
                       "                            compare the first frame of two runs\n"
+                      "  --first-swap              start up, draw the first frame and exit (for\n"
+                      "                            callgrind.sh: instructions to the first swap)\n"
                       "  --only SECTION            the start-up and that one section:");
     for (const Section& section : sections)
         std::fprintf(out, " %s", section.name);
@@ -644,6 +834,8 @@ int parseArguments(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--csv") == 0) {
             csv = true;
+        } else if (std::strcmp(argv[i], "--first-swap") == 0) {
+            firstSwapOnly = true;
         } else if (std::strcmp(argv[i], "--first-frame-per-object") == 0) {
             firstFramePerObject = true;
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {

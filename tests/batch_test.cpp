@@ -7,6 +7,7 @@
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
 #include "tests/GlTest.h"
+#include "tests/Renderers.h"
 #include "world/World.h"
 
 #include <GL/glu.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -434,6 +436,49 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
              SceneObject* cube = addCube(40.0f, 10.0f, 13.0f);
              cube->dragged = true;
          }},
+        // ---- the sky and the ground as the frame paints them ----
+        // Without textures the sky is the frame's clear and the unlit ground
+        // only its depth: the reference draws both, so these hold the clear
+        // to the box's grey, the ground's depth to what it hides, and both
+        // to the textures and the light that switch them back to drawing.
+        {"the sky through the gaps between squares, at the horizon",
+         [&] {
+             camera.setPose({-60, 11, 250, 0, 1});
+         }},
+        {"the sky through the gaps between squares, textures on",
+         [&] {
+             app.world->texturesEnabled = true;
+             camera.setPose({-60, 11, 250, 0, 1});
+         }},
+        {"the horizon from high above",
+         [&] {
+             camera.setPose({-200, 2000, 250, 0, -5});
+         },
+         false},
+        {"the horizon, the ground lit",
+         [&] {
+             app.world->groundLit = true;
+             camera.setPose({-150, 40, 250, 0, 0});
+         }},
+        {"the ground from below, squares grown through it",
+         [&] {
+             growEvery(7, 30.0f, {300, -40, 200, 20, 35});
+         }},
+        {"the ground from below, lit",
+         [&] {
+             app.world->groundLit = true;
+             growEvery(7, 30.0f, {300, -40, 200, 20, 35});
+         }},
+        {"the ground from below, lit, textures on",
+         [&] {
+             app.world->texturesEnabled = true;
+             app.world->groundLit = true;
+             growEvery(7, 30.0f, {300, -40, 200, 20, 35});
+         }},
+        {"squares grown through the ground, from just above it",
+         [&] {
+             growEvery(7, 30.0f, {300, 0.5f, 200, 20, -5});
+         }},
         {"grown, selected squares dragged, lying on each other's grids",
          [&] {
              camera.setPose({20, 30, -20, 60, -25});
@@ -470,12 +515,33 @@ TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
 // straight down on object 0's marker three of their pixels came out 1/255
 // off. The one pixel left lies on the quarter drawn unturned, where the two
 // ways differ only in the order of their sums.
+//
+// Under the marker lies the plain ground, which the batched way leaves in the
+// cleared grey where the reference draws it. softpipe keeps a drawn pixel's
+// colour unrounded until its tile goes back to the buffer, and a cleared one
+// rounded to 8 bits, so there the marker blended over each comes out a last
+// bit apart all over the diamond; llvmpipe rounds both alike. A row per
+// renderer, the one this run draws with applies.
+struct MarkerRow {
+    const char* renderer;
+    std::size_t differing;  // pixels that may differ at all, by 1/255 at most
+};
+const MarkerRow markerRows[] = {
+    {"llvmpipe", 1},
+    {"softpipe", 2000},
+};
+
 TEST_F(Batches, TheMarkerIsTurnedAsGlTurnsIt) {
+    const MarkerRow* row = nullptr;
+    for (const MarkerRow& r : markerRows)
+        if (std::strcmp(r.renderer, theTestRenderer->name) == 0)
+            row = &r;
+    ASSERT_NE(row, nullptr) << "no marker row for " << theTestRenderer->name;
     SceneObject* first = app.world->objects[0];
     app.camera->setPose({first->x, 10, first->z, 0, -89.9f});
     PixelDifference d = drawBothWays("straight down on object 0's marker");
     EXPECT_LE(d.largest, 1);
-    EXPECT_LE(d.differing, 1u);
+    EXPECT_LE(d.differing, row->differing);
 }
 
 }  // namespace

@@ -172,7 +172,10 @@ void ObjectPass::drawVisible(const Frustum& view) {
             batches.addSquare(*object);
         } else {
             batches.drawSquares();
-            object->drawBody();
+            if (object->shape == ObjectShape::TexturedSquare && seenEdgeOn(*object, view))
+                drawEdgeOn(*object);
+            else
+                object->drawBody();
         }
     }
     batches.drawSquares();
@@ -198,6 +201,18 @@ bool ObjectPass::keepsOwnRoutine(Part part, const SceneObject& object, const Bou
 bool ObjectPass::seenEdgeOn(const SceneObject& square, const Frustum& view) {
     const PlaneSurface surface = planeSurface(square, view, 0);
     return !(std::fabs(view.eyeZ - surface.z) > surface.tolerance);
+}
+
+// The square's own routine, unblended, as the batches draw: the square is
+// opaque, so blending would give the very source, and the fragment shaders
+// the batches compile anyway serve it, where the blended routine cost the
+// first frame a set of its own. Its corners go through GL's own translate
+// and scale, as the one-by-one way sends them; sent as arrays instead, one
+// sliver pixel of the edge-on row came out otherwise.
+void ObjectPass::drawEdgeOn(SceneObject& square) {
+    glDisable(GL_BLEND);
+    square.drawBody();
+    glEnable(GL_BLEND);
 }
 
 // Either way rounds each vertex to single precision several times, on

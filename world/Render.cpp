@@ -24,8 +24,12 @@ constexpr SkyFace skyDrawOrder[skyFaceCount] = {SkyFace::PosY, SkyFace::NegY, Sk
 
 }  // namespace
 
+const float World::plainSkyColour[4] = {sceneryGrey, sceneryGrey, sceneryGrey, 1.0f};
+
 void World::render() {
-    drawSkyBox();
+    const bool skyCleared = skyInTheClear();
+    if (!skyCleared)
+        drawSkyBox();
     // Before the flight step, so the pick sees the view this frame loaded.
     if (pickRequested)
         pick();
@@ -35,7 +39,14 @@ void World::render() {
     const Frustum view = Frustum::fromCurrentMatrices();
     if (!groundLit)
         glDisable(GL_LIGHTING);
+    // Plain and unlit, the ground is the very grey of the cleared sky: only
+    // its depth, which hides what lies below it, is left to draw.
+    const bool depthOnly = skyCleared && !groundLit;
+    if (depthOnly)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     drawGround(objectPass.culling(view));
+    if (depthOnly)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!groundLit)
         glEnable(GL_LIGHTING);
     objectPass.drawFrame(objects, view);

@@ -116,6 +116,12 @@ public:
     // render pass
     ObjectPass objectPass;  // markers and objects, batched or one by one; see ObjectPass.h
     void render();
+    // Without its textures the sky box is one plain grey over the whole
+    // window: the frame's clear paints it, and render() then draws no box.
+    // The per-object reference draws the box as ever, so the two ways
+    // compare the clear against the box.
+    bool skyInTheClear() const { return !texturesEnabled && !objectPass.perObject; }
+    static const float plainSkyColour[4];
 
     // picking (world/Picking.cpp)
     void pick();                    // serves the request: region, selection pass, hits
