@@ -255,7 +255,7 @@ contents)
     copyTree "$tree"
     # dpkg-source leaves out the version control's own files (.gitignore).
     (cd "$tree" && find . -type f ! -name '.git*' | sed 's|^\./||' | sort) >"$work/source.expected"
-    for folder in build build-test build-asan "obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"; do
+    for folder in build build-test build-asan build-clang "obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"; do
         mkdir -p "$tree/$folder/sub" && touch "$tree/$folder/CMakeCache.txt" "$tree/$folder/sub/x.o"
     done
     for kept in docs/build-notes.md tools/builder/build.sh; do

@@ -6,6 +6,9 @@
 # The package tests' tools: dpkg-buildpackage, lintian, file for the icons,
 # desktop-file-validate, appstreamcli, and ImageMagick to read the screen.
 testPackages="dpkg-dev lintian file desktop-file-utils appstream imagemagick"
+# The second compiler: the clang preset builds the program and its model
+# tests with it, against the same standard library as g++.
+testPackages="$testPackages clang"
 # The desktop matrix (tests/desktop): the desktops tools/x-session.sh
 # starts, with D-Bus for the sessions that need it, Xephyr for two monitors,
 # xhost to let the tests onto a Wayland compositor's XWayland, and wmctrl
