@@ -187,10 +187,10 @@ TEST_F(OutputQueueTest, AReaderThatHasGoneGetsNothingMoreAndNoNote) {
 }
 
 // Standard output on a full disk: /dev/full fails every write with ENOSPC,
-// and a file under a size limit (SIGXFSZ ignored, as a shell's ulimit -f
-// leaves it to the program) takes the first line and part of the second.
-// The failure is said once; the line it tore stays torn, and what follows
-// is dropped.
+// and a file under a size limit (a shell's ulimit -f, with SIGXFSZ at its
+// default, which ends the process unless the queue sees to it) takes the
+// first line and part of the second. The failure is said once; the line it
+// tore stays torn, and what follows is dropped.
 TEST_F(OutputQueueTest, AWriteThatFailsForAnotherReasonThanAGoneReaderIsSaidOnce) {
     const std::string folder = "output-test-" + std::to_string(getpid());
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -207,12 +207,12 @@ TEST_F(OutputQueueTest, AWriteThatFailsForAnotherReasonThanAGoneReaderIsSaidOnce
     };
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, SIG_DFL);  // whatever the test's own parent left
     for (const Target& target : targets) {
         SCOPED_TRACE(target.what);
         Pipe note;
         int out = open(target.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(out, 0);
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = before;
         small.rlim_cur = limit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -224,7 +224,6 @@ TEST_F(OutputQueueTest, AWriteThatFailsForAnotherReasonThanAGoneReaderIsSaidOnce
         EXPECT_TRUE(waitBroken(queue));
         queue->push(line(5));
         setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, SIG_DFL);
         EXPECT_EQ(note.drain(), std::string("varnholt-world: standard output failed (") +
                                     target.error + "); nothing more is written to it\n");
         if (target.path != "/dev/full") {
