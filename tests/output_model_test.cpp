@@ -2,6 +2,7 @@
 // the report of a fatal signal, in child processes of its own.
 #include "platform/FatalSignals.h"
 #include "platform/Output.h"
+#include "tests/SanitizerOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -248,38 +249,32 @@ TEST_F(OutputQueueTest, UnstartedLinesGoStraightToStdCout) {
 
 // ---- the fatal-signal report ----
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-
 struct Fatal {
     int number;
     const char* line;
-    const char* sanitizerReport;  // where the sanitizer keeps the signal, else null
+    const char* sanitizerName;  // as a sanitizer's report names it
 };
 
-// A plain build says its line and dies by the signal; under AddressSanitizer
-// the faults it handles are left to it: its report, and its exit status.
+// A plain build says its line and dies by the signal; where a sanitizer
+// handles the signal, it is left to it: its report, and its exit status.
 TEST(FatalSignalDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
     const Fatal fatals[] = {
-        {SIGSEGV, "SIGSEGV \\(invalid memory access\\)",
-         "AddressSanitizer: SEGV on unknown address"},
-        {SIGBUS, "SIGBUS \\(bus error\\)", "AddressSanitizer: BUS on unknown address"},
-        {SIGFPE, "SIGFPE \\(arithmetic error\\)", "AddressSanitizer: FPE on unknown address"},
-        {SIGILL, "SIGILL \\(illegal instruction\\)", nullptr},
-        {SIGABRT, "SIGABRT \\(aborted\\)", nullptr},
+        {SIGSEGV, "SIGSEGV \\(invalid memory access\\)", "SEGV"},
+        {SIGBUS, "SIGBUS \\(bus error\\)", "BUS"},
+        {SIGFPE, "SIGFPE \\(arithmetic error\\)", "FPE"},
+        {SIGILL, "SIGILL \\(illegal instruction\\)", "ILL"},
+        {SIGABRT, "SIGABRT \\(aborted\\)", "ABRT"},
     };
     for (const Fatal& fatal : fatals) {
         SCOPED_TRACE(fatal.line);
-        if (sanitized && fatal.sanitizerReport) {
+        if (sanitizerOwns(fatal.number)) {
             EXPECT_EXIT(
                 {
                     installFatalSignalReport();
                     raise(fatal.number);
                 },
-                testing::ExitedWithCode(1), fatal.sanitizerReport);
+                endedBySanitizer,
+                std::string("Sanitizer: ") + fatal.sanitizerName + " on unknown address");
             continue;
         }
         EXPECT_EXIT(
@@ -301,10 +296,10 @@ TEST(FatalSignalDeathTest, AWildWriteGivesTheSanitizersReportWithAStackOrTheLine
         installFatalSignalReport();
         *reinterpret_cast<volatile int*>(wildAddress) = 1;
     };
-    if (sanitized)
-        EXPECT_EXIT(wildWrite(), testing::ExitedWithCode(1),
-                    "AddressSanitizer: SEGV on unknown address 0x0+10 .*"
-                    "WRITE memory access.*#0 0x[0-9a-f]+ in .*#1 0x");
+    if (sanitizerOwns(SIGSEGV))
+        EXPECT_EXIT(wildWrite(), endedBySanitizer,
+                    "Sanitizer: SEGV on unknown address 0x0+10 .*"
+                    "WRITE memory access.*#0 .*#1 ");
     else
         EXPECT_EXIT(wildWrite(), testing::KilledBySignal(SIGSEGV),
                     "^varnholt-world: fatal signal SIGSEGV \\(invalid memory access\\)\n$");
@@ -336,9 +331,8 @@ TEST(FatalSignalDeathTest, AStackOverflowInAnotherThreadStillLeavesTheLine) {
             std::_Exit(3);
         pthread_join(thread, nullptr);
     };
-    if (sanitized)
-        EXPECT_EXIT(overflowInThread(), testing::ExitedWithCode(1),
-                    "AddressSanitizer: stack-overflow");
+    if (sanitizerOwns(SIGSEGV))
+        EXPECT_EXIT(overflowInThread(), endedBySanitizer, "Sanitizer: stack-overflow");
     else
         EXPECT_EXIT(overflowInThread(), testing::KilledBySignal(SIGSEGV),
                     "^varnholt-world: fatal signal SIGSEGV \\(invalid memory access\\)\n$");

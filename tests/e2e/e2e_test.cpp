@@ -2,6 +2,7 @@
 // by X input events from xdotool and judged by screenshots of the screen and
 // by what it writes to standard output.
 #include "tests/Renderers.h"
+#include "tests/SanitizerOwner.h"
 #include "tests/e2e/E2eSupport.h"
 #include "world/TextureFiles.h"
 
@@ -1157,27 +1158,29 @@ public:
     }
 
     // Killed by SIGSEGV, the program leaves one line naming it and dies by
-    // it, so whoever waits for it sees the signal. Built with the sanitizers
-    // it leaves the signal to AddressSanitizer, whose report has the stack.
+    // it, so whoever waits for it sees the signal. Built with a sanitizer
+    // (this test is built as the program is) it leaves the signal to it,
+    // whose report has the stack.
     void fatalSignalLeavesALineAndDiesByIt() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         ASSERT_EQ(::kill(program.pid, SIGSEGV), 0);
         int status = 0;
         ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "SIGSEGV did not end it";
         std::string errors = program.errorOutput();
-#if defined(__SANITIZE_ADDRESS__)
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-            << "wait status " << status << "; stderr: " << errors;
-        EXPECT_NE(errors.find("AddressSanitizer: SEGV on unknown address"), std::string::npos)
-            << "stderr: " << errors;
-        EXPECT_NE(errors.find("#0 0x"), std::string::npos) << "no stack; stderr: " << errors;
-        EXPECT_EQ(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
-#else
+        if (sanitizerOwns(SIGSEGV)) {
+            EXPECT_TRUE(endedBySanitizer(status))
+                << "wait status " << status << "; stderr: " << errors;
+            EXPECT_NE(errors.find("Sanitizer: SEGV on unknown address"), std::string::npos)
+                << "stderr: " << errors;
+            EXPECT_NE(errors.find("#0 "), std::string::npos) << "no stack; stderr: " << errors;
+            EXPECT_EQ(errors.find("fatal signal SIGSEGV"), std::string::npos)
+                << "stderr: " << errors;
+            return;
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
             << "wait status " << status << "; stderr: " << errors;
         EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
-#endif
     }
 
     // Standard output on a full disk: the pick lines are lost, one line on
