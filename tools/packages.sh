@@ -58,17 +58,24 @@ buildDependencies() {
         sed 's/[ (<].*//'
 }
 
+# The compiler, and the build program of the presets' generator ("Unix
+# Makefiles" in CMakePresets.json): cmake only recommends make, and where
+# apt installs no recommendations a configured tree has nothing to build it.
+buildTools="g++ make"
+
 # installBuildDependencies [PROFILE]: debian/control's Build-Depends and the
-# compiler; the nocheck profile leaves out what only the tests and the
+# build tools; the nocheck profile leaves out what only the tests and the
 # packaging need. Run from the repository's top folder.
 installBuildDependencies() {
     local profile=""
     [ $# -gt 0 ] && profile="-P $1"
     if [ "$profile" = "-P nocheck" ]; then
-        installMissing g++ $(buildDependencies nocheck)
+        installMissing $buildTools $(buildDependencies nocheck)
         return
     fi
-    if command -v dpkg-checkbuilddeps >/dev/null && command -v g++ >/dev/null &&
+    # apt-get build-dep brings build-essential, the build tools among it;
+    # dpkg-checkbuilddeps does not ask for them.
+    if command -v dpkg-checkbuilddeps >/dev/null && [ -z "$(missingPackages $buildTools)" ] &&
         dpkg-checkbuilddeps $profile debian/control; then
         return 0
     fi
