@@ -1,7 +1,8 @@
 # Debian packages the project needs, and helpers that install the missing
-# ones. Sourced by tools/start.sh and tools/test.sh. The build dependencies,
-# the tests' own among them, are debian/control's Build-Depends, the one
-# list; here is only what the tests use beyond a build.
+# ones. Sourced by tools/start.sh, tools/test.sh, tools/screenshots.sh and
+# tools/soak.sh. The build dependencies, the tests' own among them, are
+# debian/control's Build-Depends, the one list; here is only what the tools
+# and the tests use beyond a build.
 
 # The package tests' tools: dpkg-buildpackage, lintian, file for the icons,
 # desktop-file-validate, appstreamcli, and ImageMagick to read the screen.
@@ -9,6 +10,10 @@ testPackages="dpkg-dev lintian file desktop-file-utils appstream imagemagick"
 # The second compiler: the clang preset builds the program and its model
 # tests with it, against the same standard library as g++.
 testPackages="$testPackages clang"
+# A private X session of tools/x-session.sh (Xvfb with openbox), and what
+# drives the program on it: the screenshots and the soak need these beyond
+# a build.
+sessionPackages="xvfb openbox x11-utils xdotool"
 # The desktop matrix (tests/desktop): the desktops tools/x-session.sh
 # starts, with D-Bus for the sessions that need it, Xephyr for two monitors,
 # xhost to let the tests onto a Wayland compositor's XWayland, and wmctrl
