@@ -1196,6 +1196,29 @@ public:
         EXPECT_EQ(program.errorOutput(), "varnholt-world: standard output failed (No space left "
                                          "on device); nothing more is written to it\n");
     }
+
+    // Standard output on a file under a size limit, as ulimit -f sets it for
+    // a shell's children: the eight start-up lines do not fit, and the write
+    // that reaches the limit fails rather than ends the program. The limit
+    // holds for standard error's file too, which has room for the one line.
+    void fileSizeLimitOnStandardOutputIsSaidOnce() {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        Descriptors descriptors;
+        descriptors.fileSizeLimit = 100;
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path, descriptors));
+        const std::string note = "varnholt-world: standard output failed (File too large); "
+                                 "nothing more is written to it\n";
+        EXPECT_TRUE(waitUntil([&] { return program.errorOutput() == note; }, reactionDeadline))
+            << "stderr: " << program.errorOutput();
+        std::string expected;
+        for (const char* name : {"doc.raw", "posX.raw", "posY.raw", "posZ.raw", "negX.raw",
+                                 "negY.raw", "negZ.raw", "ground.raw"})
+            expected += std::string("failed to open ") + name + "\n";
+        EXPECT_EQ(program.output(), expected.substr(0, 100));
+        ASSERT_NO_FATAL_FAILURE(escExitsZero());
+        EXPECT_EQ(program.errorOutput(), note);
+    }
 };
 
 TEST_P(EndToEnd, Scenario) { (this->*GetParam().run)(); }
@@ -1242,6 +1265,7 @@ const Scenario scenarios[] = {
     SCENARIO(slowReaderGetsEveryLineInOrder),
     SCENARIO(fatalSignalLeavesALineAndDiesByIt),
     SCENARIO(fullDiskOnStandardOutputIsSaidOnce),
+    SCENARIO(fileSizeLimitOnStandardOutputIsSaidOnce),
 };
 // clang-format on
 
