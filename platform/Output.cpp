@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -72,6 +73,11 @@ OutputQueue::OutputQueue(int outFd, int noteFd, std::size_t boundBytes)
       dropped(0) {}
 
 bool OutputQueue::start() {
+    // A write past the file-size limit (a shell's ulimit -f) must fail with
+    // EFBIG, which is said, rather than end the process without a word, as
+    // SIGXFSZ's default does. Process-wide, as the note and std::cout write
+    // to files too.
+    std::signal(SIGXFSZ, SIG_IGN);
     pthread_t writer;
     if (!startThread(&writer, runWriter, this))
         return false;

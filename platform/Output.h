@@ -37,7 +37,8 @@ public:
     OutputQueue(int outFd, int noteFd, std::size_t boundBytes);
 
     // Starts the writer thread; false when there is none, and then nothing
-    // queued is ever written.
+    // queued is ever written. SIGXFSZ is ignored from then on, so that a
+    // write past the file-size limit fails and is said.
     bool start();
     // Queues one line, "\n" included.
     void push(const std::string& line);

@@ -214,7 +214,9 @@ TEST_F(Keys, APhysicalReleaseLetsGoWithoutAKeyUp) {
 }
 
 TEST_F(Keys, LosingTheFocusLetsGoOfEveryKeyAndButton) {
-    SceneObject* a = world->objects[0];
+    // A listed object: the one a held `]` would grow if the focus let go of
+    // nothing.
+    SceneObject* a = addCube(0, 3, 0);
     world->pickedObjects.push_back(a);
     world->pickRequested = false;
     input->awaitingPick = true;

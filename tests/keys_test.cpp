@@ -19,8 +19,6 @@
 #include <thread>
 
 namespace {
-constexpr int windowWidth = platformTestWindowWidth;
-constexpr int windowHeight = platformTestWindowHeight;
 
 // What the callbacks saw of the last event they were called for.
 struct Seen {

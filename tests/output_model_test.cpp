@@ -2,6 +2,7 @@
 // the report of a fatal signal, in child processes of its own.
 #include "platform/FatalSignals.h"
 #include "platform/Output.h"
+#include "tests/SanitizerOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -187,10 +188,10 @@ TEST_F(OutputQueueTest, AReaderThatHasGoneGetsNothingMoreAndNoNote) {
 }
 
 // Standard output on a full disk: /dev/full fails every write with ENOSPC,
-// and a file under a size limit (SIGXFSZ ignored, as a shell's ulimit -f
-// leaves it to the program) takes the first line and part of the second.
-// The failure is said once; the line it tore stays torn, and what follows
-// is dropped.
+// and a file under a size limit (a shell's ulimit -f, with SIGXFSZ at its
+// default, which ends the process unless the queue sees to it) takes the
+// first line and part of the second. The failure is said once; the line it
+// tore stays torn, and what follows is dropped.
 TEST_F(OutputQueueTest, AWriteThatFailsForAnotherReasonThanAGoneReaderIsSaidOnce) {
     const std::string folder = "output-test-" + std::to_string(getpid());
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -207,12 +208,12 @@ TEST_F(OutputQueueTest, AWriteThatFailsForAnotherReasonThanAGoneReaderIsSaidOnce
     };
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, SIG_DFL);  // whatever the test's own parent left
     for (const Target& target : targets) {
         SCOPED_TRACE(target.what);
         Pipe note;
         int out = open(target.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(out, 0);
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = before;
         small.rlim_cur = limit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -224,7 +225,6 @@ TEST_F(OutputQueueTest, AWriteThatFailsForAnotherReasonThanAGoneReaderIsSaidOnce
         EXPECT_TRUE(waitBroken(queue));
         queue->push(line(5));
         setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, SIG_DFL);
         EXPECT_EQ(note.drain(), std::string("varnholt-world: standard output failed (") +
                                     target.error + "); nothing more is written to it\n");
         if (target.path != "/dev/full") {
@@ -249,38 +249,32 @@ TEST_F(OutputQueueTest, UnstartedLinesGoStraightToStdCout) {
 
 // ---- the fatal-signal report ----
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-
 struct Fatal {
     int number;
     const char* line;
-    const char* sanitizerReport;  // where the sanitizer keeps the signal, else null
+    const char* sanitizerName;  // as a sanitizer's report names it
 };
 
-// A plain build says its line and dies by the signal; under AddressSanitizer
-// the faults it handles are left to it: its report, and its exit status.
+// A plain build says its line and dies by the signal; where a sanitizer
+// handles the signal, it is left to it: its report, and its exit status.
 TEST(FatalSignalDeathTest, AFatalSignalLeavesOneLineAndKillsByTheSameSignal) {
     const Fatal fatals[] = {
-        {SIGSEGV, "SIGSEGV \\(invalid memory access\\)",
-         "AddressSanitizer: SEGV on unknown address"},
-        {SIGBUS, "SIGBUS \\(bus error\\)", "AddressSanitizer: BUS on unknown address"},
-        {SIGFPE, "SIGFPE \\(arithmetic error\\)", "AddressSanitizer: FPE on unknown address"},
-        {SIGILL, "SIGILL \\(illegal instruction\\)", nullptr},
-        {SIGABRT, "SIGABRT \\(aborted\\)", nullptr},
+        {SIGSEGV, "SIGSEGV \\(invalid memory access\\)", "SEGV"},
+        {SIGBUS, "SIGBUS \\(bus error\\)", "BUS"},
+        {SIGFPE, "SIGFPE \\(arithmetic error\\)", "FPE"},
+        {SIGILL, "SIGILL \\(illegal instruction\\)", "ILL"},
+        {SIGABRT, "SIGABRT \\(aborted\\)", "ABRT"},
     };
     for (const Fatal& fatal : fatals) {
         SCOPED_TRACE(fatal.line);
-        if (sanitized && fatal.sanitizerReport) {
+        if (sanitizerOwns(fatal.number)) {
             EXPECT_EXIT(
                 {
                     installFatalSignalReport();
                     raise(fatal.number);
                 },
-                testing::ExitedWithCode(1), fatal.sanitizerReport);
+                endedBySanitizer,
+                std::string("Sanitizer: ") + fatal.sanitizerName + " on unknown address");
             continue;
         }
         EXPECT_EXIT(
@@ -302,10 +296,10 @@ TEST(FatalSignalDeathTest, AWildWriteGivesTheSanitizersReportWithAStackOrTheLine
         installFatalSignalReport();
         *reinterpret_cast<volatile int*>(wildAddress) = 1;
     };
-    if (sanitized)
-        EXPECT_EXIT(wildWrite(), testing::ExitedWithCode(1),
-                    "AddressSanitizer: SEGV on unknown address 0x0+10 .*"
-                    "WRITE memory access.*#0 0x[0-9a-f]+ in .*#1 0x");
+    if (sanitizerOwns(SIGSEGV))
+        EXPECT_EXIT(wildWrite(), endedBySanitizer,
+                    "Sanitizer: SEGV on unknown address 0x0+10 .*"
+                    "WRITE memory access.*#0 .*#1 ");
     else
         EXPECT_EXIT(wildWrite(), testing::KilledBySignal(SIGSEGV),
                     "^varnholt-world: fatal signal SIGSEGV \\(invalid memory access\\)\n$");
@@ -337,9 +331,8 @@ TEST(FatalSignalDeathTest, AStackOverflowInAnotherThreadStillLeavesTheLine) {
             std::_Exit(3);
         pthread_join(thread, nullptr);
     };
-    if (sanitized)
-        EXPECT_EXIT(overflowInThread(), testing::ExitedWithCode(1),
-                    "AddressSanitizer: stack-overflow");
+    if (sanitizerOwns(SIGSEGV))
+        EXPECT_EXIT(overflowInThread(), endedBySanitizer, "Sanitizer: stack-overflow");
     else
         EXPECT_EXIT(overflowInThread(), testing::KilledBySignal(SIGSEGV),
                     "^varnholt-world: fatal signal SIGSEGV \\(invalid memory access\\)\n$");

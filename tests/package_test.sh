@@ -39,11 +39,19 @@ version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 pids=
+mounts=
 cleanUp() {
     [ -z "$pids" ] || kill $pids 2>/dev/null
+    local mount
+    for mount in $mounts; do
+        umount "$mount" && rmdir "$mount"
+    done
     rm -rf "$work"
 }
 trap cleanUp EXIT
+# Ended by ctest or a terminal, it still cleans up (its mounts above all).
+trap 'exit 143' TERM
+trap 'exit 130' INT
 . "$(dirname "$0")/../tools/script-helpers.sh"
 finish() {
     [ "$failures" -eq 0 ]
@@ -255,7 +263,7 @@ contents)
     copyTree "$tree"
     # dpkg-source leaves out the version control's own files (.gitignore).
     (cd "$tree" && find . -type f ! -name '.git*' | sed 's|^\./||' | sort) >"$work/source.expected"
-    for folder in build build-test build-asan "obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"; do
+    for folder in build build-test build-asan build-clang "obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"; do
         mkdir -p "$tree/$folder/sub" && touch "$tree/$folder/CMakeCache.txt" "$tree/$folder/sub/x.o"
     done
     for kept in docs/build-notes.md tools/builder/build.sh; do
@@ -367,20 +375,26 @@ EOF
         }
         $ok
     }
-    # fallsBackToTmp TMPDIR: with no runtime folder and a TMPDIR that cannot
-    # hold the run folder, the launcher makes it in /tmp, says so in one
-    # line, and removes it at the end.
+    # fallsBackToTmp TMPDIR [VARIABLE=VALUE...]: with no runtime folder and
+    # a TMPDIR that cannot hold the run folder, the launcher makes it in
+    # /tmp, says so in one line, and removes it at the end, leaving nothing
+    # in TMPDIR either.
     fallsBackToTmp() {
-        local output folder ok=true
-        output=$(cd / && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$1" \
-            "$launcher" 2>"$work/launcher.err") || { echo "  exit status $?"; ok=false; }
+        local output folder ok=true temporaryFolder=$1 before=
+        shift
+        [ ! -d "$temporaryFolder" ] || before=$(ls -A "$temporaryFolder")
+        output=$(cd / && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$temporaryFolder" \
+            "$@" "$launcher" 2>"$work/launcher.err") || { echo "  exit status $?"; ok=false; }
         folder=${output%%$'\n'*}
         case $folder in
         /tmp/varnholt-world.????????) ;;
         *) echo "  ran in $folder, not a new folder under /tmp"; ok=false ;;
         esac
         [ ! -e "$folder" ] || { echo "  $folder is left"; ok=false; }
-        [ "$(cat "$work/launcher.err")" = "varnholt-world: cannot make a folder in $1; using /tmp" ] ||
+        [ ! -d "$temporaryFolder" ] || [ "$(ls -A "$temporaryFolder")" = "$before" ] ||
+            { echo "  left in $temporaryFolder: $(ls -A "$temporaryFolder")"; ok=false; }
+        [ "$(cat "$work/launcher.err")" = \
+            "varnholt-world: cannot make a folder in $temporaryFolder; using /tmp" ] ||
             { echo "  said: $(cat "$work/launcher.err")"; ok=false; }
         $ok
     }
@@ -409,6 +423,32 @@ EOF
     check "a TMPDIR that does not exist gives way to /tmp" fallsBackToTmp "$work/no-such-folder"
     touch "$work/a-file"
     check "a TMPDIR that is a file gives way to /tmp" fallsBackToTmp "$work/a-file"
+    # A TMPDIR that takes the folder and then refuses its links: a tmpfs of
+    # the test's own under the build tree, full to its last block (a link to
+    # a long path needs a block, the folder itself none) or out of inodes
+    # (one for the folder, none for a link). The user's folder lies down a
+    # long path, so that every link is a long one.
+    longUser="$work/$(printf 'a-long-folder-name-%s/' 1 2 3 4 5 6 7 8)"
+    mkdir -p "$longUser/varnholt-world"
+    for texture in $textures; do touch "$longUser/varnholt-world/$texture"; done
+    # A run killed before its clean-up left its mounts: they go first.
+    for stale in "$build"/launcher-tmpfs-*; do
+        [ ! -d "$stale" ] || { umount "$stale" 2>/dev/null; rmdir "$stale"; }
+    done
+    for tmpfs in "full size=4k" "out-of-inodes nr_inodes=2"; do
+        read -r how options <<<"$tmpfs"
+        mount=$(mktemp -d "$build/launcher-tmpfs-$how.XXXXXX")
+        if ! mountSaid=$(mount -t tmpfs -o "$options" tmpfs "$mount" 2>&1); then
+            rmdir "$mount"
+            echo "ok # skip a TMPDIR on a tmpfs $how: cannot mount one here ($mountSaid)"
+            continue
+        fi
+        mounts="$mounts $mount"
+        # Its one block taken by a file; the write stops at the end of the room.
+        [ "$how" != full ] || head -c 8192 /dev/zero >"$mount/filler" 2>/dev/null
+        check "a TMPDIR on a tmpfs $how, which takes the folder but not its links, gives way to /tmp" \
+            fallsBackToTmp "$mount" XDG_DATA_HOME="$longUser"
+    done
     check "the program's exit status is the launcher's, and the folder still goes" \
         runsWith "$runtime" "doc.raw posX.raw" XDG_RUNTIME_DIR="$runtime" STAND_IN_STATUS=3
     check "the program killed by a signal: its status passed on, the folder gone" \

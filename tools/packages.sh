@@ -1,11 +1,19 @@
 # Debian packages the project needs, and helpers that install the missing
-# ones. Sourced by tools/start.sh and tools/test.sh. The build dependencies,
-# the tests' own among them, are debian/control's Build-Depends, the one
-# list; here is only what the tests use beyond a build.
+# ones. Sourced by tools/start.sh, tools/test.sh, tools/screenshots.sh and
+# tools/soak.sh. The build dependencies, the tests' own among them, are
+# debian/control's Build-Depends, the one list; here is only what the tools
+# and the tests use beyond a build.
 
 # The package tests' tools: dpkg-buildpackage, lintian, file for the icons,
 # desktop-file-validate, appstreamcli, and ImageMagick to read the screen.
 testPackages="dpkg-dev lintian file desktop-file-utils appstream imagemagick"
+# The second compiler: the clang preset builds the program and its model
+# tests with it, against the same standard library as g++.
+testPackages="$testPackages clang"
+# A private X session of tools/x-session.sh (Xvfb with openbox), and what
+# drives the program on it: the screenshots and the soak need these beyond
+# a build.
+sessionPackages="xvfb openbox x11-utils xdotool"
 # The desktop matrix (tests/desktop): the desktops tools/x-session.sh
 # starts, with D-Bus for the sessions that need it, Xephyr for two monitors,
 # xhost to let the tests onto a Wayland compositor's XWayland, and wmctrl
@@ -55,17 +63,24 @@ buildDependencies() {
         sed 's/[ (<].*//'
 }
 
+# The compiler, and the build program of the presets' generator ("Unix
+# Makefiles" in CMakePresets.json): cmake only recommends make, and where
+# apt installs no recommendations a configured tree has nothing to build it.
+buildTools="g++ make"
+
 # installBuildDependencies [PROFILE]: debian/control's Build-Depends and the
-# compiler; the nocheck profile leaves out what only the tests and the
+# build tools; the nocheck profile leaves out what only the tests and the
 # packaging need. Run from the repository's top folder.
 installBuildDependencies() {
     local profile=""
     [ $# -gt 0 ] && profile="-P $1"
     if [ "$profile" = "-P nocheck" ]; then
-        installMissing g++ $(buildDependencies nocheck)
+        installMissing $buildTools $(buildDependencies nocheck)
         return
     fi
-    if command -v dpkg-checkbuilddeps >/dev/null && command -v g++ >/dev/null &&
+    # apt-get build-dep brings build-essential, the build tools among it;
+    # dpkg-checkbuilddeps does not ask for them.
+    if command -v dpkg-checkbuilddeps >/dev/null && [ -z "$(missingPackages $buildTools)" ] &&
         dpkg-checkbuilddeps $profile debian/control; then
         return 0
     fi

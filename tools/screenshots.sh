@@ -3,10 +3,13 @@
 # openbox (tools/x-session.sh): docs/first-view.png, the window as it opens,
 # and docs/textured-view.png, after t and a look to the side with the right
 # button. Runs the start script's build in build/ (bash tools/start.sh
-# makes it; ImageMagick's import takes the pictures).
+# makes it; ImageMagick's import takes the pictures). Installs what is
+# missing: the X session's packages and ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/script-helpers.sh
+. tools/packages.sh
+installMissing $sessionPackages imagemagick
 program=$PWD/build/varnholt-world
 [ -x "$program" ] || { echo "screenshots.sh: build the program first: bash tools/start.sh" >&2; exit 1; }
 state=$(mktemp -d /tmp/varnholt-shots-XXXXXX)

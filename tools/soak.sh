@@ -50,9 +50,9 @@ program=${program:-$PWD/build/varnholt-world}
 workDir=$(dirname -- "$program")/textures
 [ -x "$program" ] || { echo "not an executable program: $program (bash tools/start.sh builds it)" >&2; exit 2; }
 [ -d "$workDir" ] || { echo "no textures folder beside the program: $workDir" >&2; exit 2; }
-for tool in xdotool wmctrl; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing (tools/packages.sh lists it)" >&2; exit 2; }
-done
+# What the session and the input need beyond a build.
+. tools/packages.sh
+installMissing $sessionPackages wmctrl || exit 2
 
 readonly screenWidth=1024 screenHeight=768
 readonly settleSeconds=3       # start-up, first frames, driver compilation

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -395,6 +396,13 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
         }
         for (int fd : descriptors.closed)
             close(fd);
+        if (descriptors.fileSizeLimit >= 0) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(descriptors.fileSizeLimit);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
         std::string name = binary;
         char* argv[] = {&name[0], nullptr};
         execve(binary.c_str(), argv, envp.data());

@@ -99,6 +99,7 @@ struct Descriptors {
     bool stdoutToPipe = false;  // standard output into a pipe the test reads
     bool pipeFull = false;      // and that pipe already full when the program starts
     std::string stdoutFile;     // else standard output to this file, when named (/dev/full)
+    long fileSizeLimit = -1;    // bytes a file may grow to (as ulimit -f sets), when not -1
     std::vector<std::string> environment;  // NAME=value settings added to the program's
 };
 

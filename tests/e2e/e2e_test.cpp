@@ -2,6 +2,7 @@
 // by X input events from xdotool and judged by screenshots of the screen and
 // by what it writes to standard output.
 #include "tests/Renderers.h"
+#include "tests/SanitizerOwner.h"
 #include "tests/e2e/E2eSupport.h"
 #include "world/TextureFiles.h"
 
@@ -1157,27 +1158,29 @@ public:
     }
 
     // Killed by SIGSEGV, the program leaves one line naming it and dies by
-    // it, so whoever waits for it sees the signal. Built with the sanitizers
-    // it leaves the signal to AddressSanitizer, whose report has the stack.
+    // it, so whoever waits for it sees the signal. Built with a sanitizer
+    // (this test is built as the program is) it leaves the signal to it,
+    // whose report has the stack.
     void fatalSignalLeavesALineAndDiesByIt() {
         ASSERT_NO_FATAL_FAILURE(launchWithTextures());
         ASSERT_EQ(::kill(program.pid, SIGSEGV), 0);
         int status = 0;
         ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "SIGSEGV did not end it";
         std::string errors = program.errorOutput();
-#if defined(__SANITIZE_ADDRESS__)
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-            << "wait status " << status << "; stderr: " << errors;
-        EXPECT_NE(errors.find("AddressSanitizer: SEGV on unknown address"), std::string::npos)
-            << "stderr: " << errors;
-        EXPECT_NE(errors.find("#0 0x"), std::string::npos) << "no stack; stderr: " << errors;
-        EXPECT_EQ(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
-#else
+        if (sanitizerOwns(SIGSEGV)) {
+            EXPECT_TRUE(endedBySanitizer(status))
+                << "wait status " << status << "; stderr: " << errors;
+            EXPECT_NE(errors.find("Sanitizer: SEGV on unknown address"), std::string::npos)
+                << "stderr: " << errors;
+            EXPECT_NE(errors.find("#0 "), std::string::npos) << "no stack; stderr: " << errors;
+            EXPECT_EQ(errors.find("fatal signal SIGSEGV"), std::string::npos)
+                << "stderr: " << errors;
+            return;
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
             << "wait status " << status << "; stderr: " << errors;
         EXPECT_NE(errors.find("fatal signal SIGSEGV"), std::string::npos) << "stderr: " << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
-#endif
     }
 
     // Standard output on a full disk: the pick lines are lost, one line on
@@ -1192,6 +1195,29 @@ public:
         ASSERT_NO_FATAL_FAILURE(escExitsZero());
         EXPECT_EQ(program.errorOutput(), "varnholt-world: standard output failed (No space left "
                                          "on device); nothing more is written to it\n");
+    }
+
+    // Standard output on a file under a size limit, as ulimit -f sets it for
+    // a shell's children: the eight start-up lines do not fit, and the write
+    // that reaches the limit fails rather than ends the program. The limit
+    // holds for standard error's file too, which has room for the one line.
+    void fileSizeLimitOnStandardOutputIsSaidOnce() {
+        TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        Descriptors descriptors;
+        descriptors.fileSizeLimit = 100;
+        ASSERT_NO_FATAL_FAILURE(launch(folder.path, descriptors));
+        const std::string note = "varnholt-world: standard output failed (File too large); "
+                                 "nothing more is written to it\n";
+        EXPECT_TRUE(waitUntil([&] { return program.errorOutput() == note; }, reactionDeadline))
+            << "stderr: " << program.errorOutput();
+        std::string expected;
+        for (const char* name : {"doc.raw", "posX.raw", "posY.raw", "posZ.raw", "negX.raw",
+                                 "negY.raw", "negZ.raw", "ground.raw"})
+            expected += std::string("failed to open ") + name + "\n";
+        EXPECT_EQ(program.output(), expected.substr(0, 100));
+        ASSERT_NO_FATAL_FAILURE(escExitsZero());
+        EXPECT_EQ(program.errorOutput(), note);
     }
 };
 
@@ -1239,6 +1265,7 @@ const Scenario scenarios[] = {
     SCENARIO(slowReaderGetsEveryLineInOrder),
     SCENARIO(fatalSignalLeavesALineAndDiesByIt),
     SCENARIO(fullDiskOnStandardOutputIsSaidOnce),
+    SCENARIO(fileSizeLimitOnStandardOutputIsSaidOnce),
 };
 // clang-format on
 
