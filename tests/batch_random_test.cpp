@@ -9,6 +9,7 @@
 // VARNHOLT_BATCH_SEED=n draws another table; the views of one seed are the
 // same however the table is split into shards.
 #include "tests/BatchComparison.h"
+#include "tests/SeededRandom.h"
 
 #include <GL/glu.h>
 
@@ -33,10 +34,11 @@ namespace {
 // wide: as many as one edge lying along a row of pixel centres changes.
 constexpr double edgeReachPixels = 1.5;
 constexpr std::size_t edgePixelsPerView = testWindowWidth;
-// Off the edges a few pixels of a view, seldom any, come out apart by at
-// most this much.
-constexpr int insideDifference = 32;
-constexpr std::size_t insidePixelsPerView = 4;
+// Off the edges, only the pixels of one of the driver's 2 x 2 blocks in a
+// view, by any amount: a far square's texture where its level of detail,
+// which the driver works out per block from the rounded corners, lies at
+// the switch between two mipmap levels.
+constexpr std::size_t insideBlocksPerView = 1;
 
 // ---- the table ---------------------------------------------------------------
 
@@ -63,33 +65,6 @@ int onlyView() {
     return text && *text ? std::atoi(text) : -1;
 }
 
-std::uint64_t seed() {
-    const char* text = std::getenv("VARNHOLT_BATCH_SEED");
-    return text && *text ? std::strtoull(text, nullptr, 10) : defaultSeed;
-}
-
-// A small generator of our own, so a seed draws the same views on every
-// standard library.
-struct Random {
-    std::uint64_t state;
-    explicit Random(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) { next(); }
-    std::uint64_t next() {
-        // splitmix64
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-    double between(double low, double high) { return low + (high - low) * unit(); }
-    float floatBetween(double low, double high) { return static_cast<float>(between(low, high)); }
-    bool chance(double p) { return unit() < p; }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(unit() * n) % n; }
-    // Spread evenly over the orders of magnitude.
-    float logBetween(double low, double high) {
-        return static_cast<float>(std::exp(between(std::log(low), std::log(high))));
-    }
-};
 
 // ---- outlines -----------------------------------------------------------------
 
@@ -247,19 +222,11 @@ const CameraPose listedPoses[] = {
     {36, 14, -40, 90, -5},    {-6, 10, 2, 20, 0},      {900, 40, 300, 180, -10},
 };
 
-// The yaw and pitch that look from `eye` toward `at`, in degrees.
-void lookToward(CameraPose& eye, double atX, double atY, double atZ) {
-    const double dx = atX - eye.x, dy = atY - eye.y, dz = atZ - eye.z;
-    eye.yaw = static_cast<float>(std::atan2(dz, dx) * 180.0 / 3.141592653589793);
-    const double pitch = std::atan2(dy, std::hypot(dx, dz)) * 180.0 / 3.141592653589793;
-    eye.pitch = static_cast<float>(std::clamp(pitch, -89.9, 89.9));
-}
-
 class BatchesAtRandom : public Batches, public ::testing::WithParamInterface<int> {
 protected:
     // Sets up view `index` of the table; what it is, in words.
-    std::string setUpView(std::uint64_t tableSeed, int index) {
-        Random r(tableSeed * 1000003u + static_cast<std::uint64_t>(index));
+    std::string setUpView(std::uint64_t seed, int index) {
+        Random r(seed * 1000003u + static_cast<std::uint64_t>(index));
         World& world = *app.world;
         Camera& camera = *app.camera;
         char words[256];
@@ -268,19 +235,11 @@ protected:
         const double kind = r.unit();
         if (kind < 0.35) {
             where = "over the grid";
-            pose = {r.floatBetween(-400, 1200), r.floatBetween(1.1, 400),
-                    r.floatBetween(-400, 900), 0, 0};
-            lookToward(pose, r.between(0, 792), r.between(0, 20), r.between(0, 495));
-            pose.yaw += r.floatBetween(-30, 30);
-            pose.pitch = std::clamp(pose.pitch + r.floatBetween(-15, 15), -89.9f, 89.9f);
+            pose = poseOverTheGrid(r);
         } else if (kind < 0.6) {
             where = "close up";
             const SceneObject& o = *world.objects[r.below(world.objects.size())];
-            pose = {o.x + r.floatBetween(-20, 20), std::max(1.1f, o.y + r.floatBetween(-8, 8)),
-                    o.z + r.floatBetween(-20, 20), 0, 0};
-            lookToward(pose, o.x, o.y, o.z);
-            pose.yaw += r.floatBetween(-25, 25);
-            pose.pitch = std::clamp(pose.pitch + r.floatBetween(-20, 20), -89.9f, 89.9f);
+            pose = poseCloseTo(r, o.x, o.y, o.z, 20);
         } else if (kind < 0.75) {
             where = "a hundredth off a listed pose";
             pose = listedPoses[r.below(std::size(listedPoses))];
@@ -302,11 +261,7 @@ protected:
                 o->z = sz + 2.5f * (k / 10);
             }
             const SceneObject& o = *world.objects[r.below(40)];
-            pose = {o.x + r.floatBetween(-25, 25), std::max(1.1f, o.y + r.floatBetween(-9, 9)),
-                    o.z + r.floatBetween(-25, 25), 0, 0};
-            lookToward(pose, o.x, o.y, o.z);
-            pose.yaw += r.floatBetween(-20, 20);
-            pose.pitch = std::clamp(pose.pitch + r.floatBetween(-20, 20), -89.9f, 89.9f);
+            pose = poseCloseTo(r, o.x, o.y, o.z, 25);
             world.groundOffsetX = 0, world.groundOffsetZ = 0;
         } else {
             where = "around the grid, anywhere in the box";
@@ -314,7 +269,7 @@ protected:
                     r.floatBetween(-5000, 5000), r.floatBetween(-180, 180),
                     r.floatBetween(-89.9, 89.9)};
             if (r.chance(0.7))
-                lookToward(pose, r.between(0, 792), 10, r.between(0, 495));
+                lookToward(pose, r.between(0, gridFarX), 10, r.between(0, gridFarZ));
         }
         camera.setPose(pose);
 
@@ -379,6 +334,7 @@ protected:
 // an edge and the rest.
 struct ViewVerdict {
     std::size_t pastOne = 0, onEdge = 0, inside = 0;
+    std::vector<std::size_t> insideBlocks;  // 2 x 2 blocks, numbered row by row
     int largest = 0, largestInside = 0;
     int worstX = -1, worstY = -1;
     double farthest = 0.0;  // from an outline, of the pixels past one
@@ -432,6 +388,10 @@ ViewVerdict judge(const Pictures& pictures, Camera& camera) {
         } else {
             ++v.inside;
             v.largestInside = std::max(v.largestInside, d);
+            const std::size_t block = (y / 2) * (testWindowWidth / 2) + x / 2;
+            if (std::find(v.insideBlocks.begin(), v.insideBlocks.end(), block) ==
+                v.insideBlocks.end())
+                v.insideBlocks.push_back(block);
         }
         if (d > v.largest)
             v.largest = d, v.worstX = x, v.worstY = y;
@@ -440,8 +400,8 @@ ViewVerdict judge(const Pictures& pictures, Camera& camera) {
 }
 
 TEST_P(BatchesAtRandom, EveryViewHoldsTheStatedBound) {
-    const std::uint64_t tableSeed = seed();
-    std::cout << "seed " << tableSeed << "\n";
+    const std::uint64_t seed = tableSeed("VARNHOLT_BATCH_SEED", defaultSeed);
+    std::cout << "seed " << seed << "\n";
     SceneState start;
     start.take(app);
     std::size_t views = 0, viewsPastOne = 0, pixelsPastOne = 0, worstCount = 0;
@@ -451,7 +411,7 @@ TEST_P(BatchesAtRandom, EveryViewHoldsTheStatedBound) {
         if (onlyView() >= 0 && (GetParam() != 0 || i > 0))
             break;
         start.give(app);
-        const std::string what = setUpView(tableSeed, index);
+        const std::string what = setUpView(seed, index);
         SCOPED_TRACE(what);
         Pictures pictures;
         drawEachWay(pictures);
@@ -464,19 +424,35 @@ TEST_P(BatchesAtRandom, EveryViewHoldsTheStatedBound) {
         largest = std::max(largest, v.largest);
         if (v.pastOne > 0)
             std::cout << what << ": " << v.pastOne << " pixels past 1/255 (" << v.onEdge
-                      << " on an edge, the farthest " << v.farthest
+                      << " on an edge, " << v.inside << " in " << v.insideBlocks.size()
+                      << " blocks off them, the farthest " << v.farthest
                       << " pixels from one), the largest " << v.largest << "/255 at (" << v.worstX
                       << ", " << v.worstY << ")" << around(pictures, v.worstX, v.worstY) << "\n";
-        EXPECT_LE(v.largestInside, insideDifference)
-            << v.inside << " pixels past 1/255 off every edge, the farthest " << v.farthest
-            << " pixels from one";
-        EXPECT_LE(v.inside, insidePixelsPerView) << "pixels past 1/255 off every edge";
+        EXPECT_LE(v.insideBlocks.size(), insideBlocksPerView)
+            << v.inside << " pixels past 1/255 off every edge, up to " << v.largestInside
+            << "/255, the farthest " << v.farthest << " pixels from one";
         EXPECT_LE(v.onEdge, edgePixelsPerView) << "edge pixels past 1/255";
     }
     start.give(app);
     std::cout << "shard " << GetParam() << ": " << viewsPastOne << " of " << views
               << " views with pixels past 1/255, " << pixelsPastOne << " pixels in all, at most "
               << worstCount << " in one view, the largest " << largest << "/255\n";
+}
+
+// A hundredth of a unit off the benchmark's view: one pixel of a square's
+// edge, at (423, 332), came out 131/255 apart; it is as the bound says.
+TEST_F(Batches, AHundredthOffTheBenchmarksViewHoldsTheStatedBound) {
+    app.world->texturesEnabled = true;
+    app.camera->setPose({-200, 149.99f, 250, 0, -20});
+    Pictures pictures;
+    drawEachWay(pictures);
+    ASSERT_EQ(glErrors(), "");
+    const ViewVerdict v = judge(pictures, *app.camera);
+    std::cout << v.pastOne << " pixels past 1/255, the largest " << v.largest << "/255 at ("
+              << v.worstX << ", " << v.worstY << ")\n";
+    EXPECT_EQ(v.inside, 0u);
+    EXPECT_LE(v.onEdge, edgePixelsPerView);
+    EXPECT_GE(differingPixels(pictures.reference, pictures.scenery), minimumObjectPixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, BatchesAtRandom, ::testing::Range(0, shardCount));
