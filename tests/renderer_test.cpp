@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,12 +42,14 @@ std::string readFile(const std::string& path) {
 }
 
 // Runs the current test on the reference renderer, with this renderer's
-// settings taken out of the environment; the folder it wrote into, or "".
-std::string runOnTheReferenceRenderer() {
+// settings taken out of the environment, writing into `folder`; whether it
+// passed.
+bool runOnTheReferenceRenderer(const std::string& folder) {
+    if (folder.empty())
+        return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const std::string folder = makeTempDir();
     // Made before the fork: the child of a threaded process may only exec.
     std::vector<std::string> settings;
     for (char** entry = environ; *entry; ++entry) {
@@ -74,10 +77,8 @@ std::string runOnTheReferenceRenderer() {
         _exit(127);
     }
     int status = -1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return "";
-    return folder;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // The reference renderer's `what` for the running test: on the reference
@@ -88,15 +89,22 @@ std::string reference(const std::string& what, const std::string& got) {
             std::ofstream(std::string(out) + "/" + what, std::ios::binary) << got;
         return got;
     }
-    static std::string folder, forTest;
+    // The last test's folder goes when the next test's comes, the last one
+    // at exit.
+    static std::unique_ptr<TempFolder> folder;
+    static std::string forTest;
+    static bool passed = false;
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     if (forTest != test) {
-        folder = runOnTheReferenceRenderer();
+        folder.reset();
+        folder = std::make_unique<TempFolder>();
+        passed = runOnTheReferenceRenderer(folder->path);
         forTest = test;
     }
-    EXPECT_NE(folder, "") << "the test failed on " << referenceRenderer().name;
-    std::string result = readFile(folder + "/" + what);
-    std::remove((folder + "/" + what).c_str());
+    EXPECT_TRUE(passed) << "the test failed on " << referenceRenderer().name;
+    const std::string path = folder->path + "/" + what;
+    std::string result = readFile(path);
+    std::remove(path.c_str());
     return result;
 }
 
