@@ -48,7 +48,6 @@ inline void lookToward(CameraPose& eye, double atX, double atY, double atZ) {
     eye.pitch = static_cast<float>(std::clamp(pitch, -89.9, 89.9));
 }
 
-
 // The start-up grid's extent: 100 columns 8 apart on x, rows 5 apart on z,
 // the squares' centres from 8 to 12 high.
 inline constexpr double gridFarX = 792, gridFarZ = 495, gridTopY = 12;
@@ -56,8 +55,8 @@ inline constexpr double gridFarX = 792, gridFarZ = 495, gridTopY = 12;
 // From anywhere over or around the grid, toward some point of it and a
 // little aside.
 inline CameraPose poseOverTheGrid(Random& r) {
-    CameraPose pose{r.floatBetween(-400, 1200), r.floatBetween(1.1, 400),
-                    r.floatBetween(-400, 900), 0, 0};
+    CameraPose pose{r.floatBetween(-400, 1200), r.floatBetween(1.1, 400), r.floatBetween(-400, 900),
+                    0, 0};
     lookToward(pose, r.between(0, gridFarX), r.between(0, 20), r.between(0, gridFarZ));
     pose.yaw += r.floatBetween(-30, 30);
     pose.pitch = std::clamp(pose.pitch + r.floatBetween(-15, 15), -89.9f, 89.9f);

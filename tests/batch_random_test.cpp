@@ -65,7 +65,6 @@ int onlyView() {
     return text && *text ? std::atoi(text) : -1;
 }
 
-
 // ---- outlines -----------------------------------------------------------------
 
 // The frame's transform from the scene to the window, in double precision.
@@ -141,8 +140,8 @@ struct Outlines {
             const double da = ca[2] + ca[3], db = cb[2] + cb[3];
             if ((da < 0) != (db < 0)) {
                 const double t = da / (da - db);
-                onNear.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]),
-                                  a[2] + t * (b[2] - a[2])});
+                onNear.push_back(
+                    {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])});
             }
         }
         // Nudged to the near plane's front, so the segment is kept.
@@ -179,8 +178,8 @@ struct Outlines {
         // The marker's diamond and its four spokes.
         const double m = SceneObject::markerHeight;
         const double centre[3] = {x, m, z};
-        const double diamond[4][3] = {{x + size, m, z}, {x, m, z - size}, {x - size, m, z},
-                                      {x, m, z + size}};
+        const double diamond[4][3] = {
+            {x + size, m, z}, {x, m, z - size}, {x - size, m, z}, {x, m, z + size}};
         addPolygon(diamond, 4);
         for (const auto& corner : diamond)
             add(centre, corner);
@@ -324,8 +323,9 @@ protected:
                     ->size = r.logBetween(0.5, 10);
             changes += ", cubes";
         }
-        std::snprintf(words, sizeof words, "view %d, %s: eye (%.9g, %.9g, %.9g), yaw %.9g, pitch %.9g",
-                      index, where, pose.x, pose.y, pose.z, pose.yaw, pose.pitch);
+        std::snprintf(words, sizeof words,
+                      "view %d, %s: eye (%.9g, %.9g, %.9g), yaw %.9g, pitch %.9g", index, where,
+                      pose.x, pose.y, pose.z, pose.yaw, pose.pitch);
         return words + changes;
     }
 };
@@ -380,7 +380,8 @@ ViewVerdict judge(const Pictures& pictures, Camera& camera) {
         if (d <= 1)
             continue;
         ++v.pastOne;
-        const int x = static_cast<int>(p % testWindowWidth), y = static_cast<int>(p / testWindowWidth);
+        const int x = static_cast<int>(p % testWindowWidth),
+                  y = static_cast<int>(p / testWindowWidth);
         const double away = outlines.distance(x, y);
         v.farthest = std::max(v.farthest, away);
         if (away <= edgeReachPixels) {

@@ -247,8 +247,8 @@ TEST_F(Renderers, RandomViewsAreTheReferenceRenderersWithinTheStatedBound) {
         const std::string got = frame(false);
         const FrameDifference d =
             compareFrames(reference("view-" + std::to_string(view) + ".rgba", got), got);
-        std::cout << what.str() << ": " << d.pastOne << " pixels past 1/255, by up to "
-                  << d.largest << "/255\n";
+        std::cout << what.str() << ": " << d.pastOne << " pixels past 1/255, by up to " << d.largest
+                  << "/255\n";
         const Bound& bound = renderedBound(textures);
         EXPECT_LE(d.pastOne, bound.sharePastOne * (got.size() / 4)) << "pixels past 1/255";
         FrameDifference& w = worst[textures];
