@@ -26,8 +26,8 @@ namespace {
 
 // ---- what the two ways may measure apart ----------------------------------
 
-// The bound the pass is described by (world/ObjectPass.h, README). A
-// pixel more than 2/255 apart lies on an edge, its centre within this many
+// The bound the pass is described by (world/ObjectPass.h). A pixel more
+// than 1/255 apart lies on an edge, its centre within this many
 // pixels of the outline of a square, a marker, a cube's section or the
 // ground line of a grown square, where one way shows the square and the
 // other what lies behind. A view has no more of them than the window is
