@@ -9,6 +9,7 @@
 // VARNHOLT_BATCH_SEED=n draws another table; the views of one seed are the
 // same however the table is split into shards.
 #include "tests/BatchComparison.h"
+#include "tests/Renderers.h"
 #include "tests/SeededRandom.h"
 
 #include <GL/glu.h>
@@ -55,9 +56,11 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 // Views per shard and shards: ctest runs the shards side by side. The
-// sanitizer's tree draws a fifth of them, which is slower by as much.
+// sanitizer's tree, three times slower, draws half of them; a row of a
+// slower renderer than the reference draws every fourth view of each shard.
 constexpr int viewsPerShard = 25;
-constexpr int shardCount = sanitized ? 4 : 20;
+constexpr int shardCount = sanitized ? 10 : 20;
+int viewStep() { return theTestRenderer == &referenceRenderer() ? 1 : 4; }
 
 // VARNHOLT_BATCH_VIEW=n draws view n of the table alone, in shard 0.
 int onlyView() {
@@ -407,7 +410,7 @@ TEST_P(BatchesAtRandom, EveryViewHoldsTheStatedBound) {
     start.take(app);
     std::size_t views = 0, viewsPastOne = 0, pixelsPastOne = 0, worstCount = 0;
     int largest = 0;
-    for (int i = 0; i < viewsPerShard; ++i) {
+    for (int i = 0; i < viewsPerShard; i += viewStep()) {
         const int index = onlyView() >= 0 ? onlyView() : GetParam() * viewsPerShard + i;
         if (onlyView() >= 0 && (GetParam() != 0 || i > 0))
             break;
