@@ -19,8 +19,8 @@ namespace {
 // on squares close to the eye far from the origin and squares grown past
 // a thousand show other texels and edges; a fifth of the first figure
 // leaves every square of the benchmark's views in a batch. Without the
-// rule four views in ten drawn at random break the pass's bound, by up
-// to thirty thousand pixels.
+// rule one view in four drawn at random breaks the pass's bound, by up to
+// fifty thousand pixels.
 constexpr double driftLimitPixels = 1.0e-2;
 // Single-precision rounding, relative, and how many roundings a vertex
 // goes through on either way (translate, scale, view, projection).
