@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Programs that load the GL driver run without the leak checker: it cannot
@@ -235,9 +239,16 @@ SceneObject* ApplicationTest::addCube(float x, float y, float z) {
 }
 
 std::string makeTempDir() {
-    char pattern[] = "/tmp/varnholt-test-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
+    mkdir(VARNHOLT_TEST_TMP_DIR, 0755);  // made at configure time; again if removed since
+    std::string pattern = VARNHOLT_TEST_TMP_DIR "/varnholt-test-XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : "";
+}
+
+TempFolder::~TempFolder() {
+    if (!path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 }
 
 // One window for the whole test program, created before any test runs.

@@ -151,5 +151,14 @@ private:
     std::streambuf* old;
 };
 
-// A fresh temporary folder for fixture files.
+// A fresh temporary folder for fixture files, under the build tree; "" when
+// none can be made.
 std::string makeTempDir();
+// One such folder, removed with all it holds when it goes out of scope.
+struct TempFolder {
+    std::string path = makeTempDir();
+    TempFolder() = default;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+};

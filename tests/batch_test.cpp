@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "camera/Camera.h"
 #include "objects/SceneObject.h"
+#include "tests/BatchComparison.h"
 #include "tests/GlTest.h"
 #include "tests/Renderers.h"
 #include "world/World.h"
@@ -21,63 +22,6 @@
 #include <vector>
 
 namespace {
-
-// A scene whose objects cover fewer pixels than this compares next to nothing.
-constexpr std::size_t minimumObjectPixels = 200;
-
-// How far two pictures are apart: the largest difference of one channel of
-// a pixel, in 1/255 steps, and how many pixels differ at all and by more
-// than one.
-struct PixelDifference {
-    int largest = 0;
-    std::size_t largestAt = 0;  // pixel index, row by row from the bottom
-    std::size_t differing = 0;
-    std::size_t overOne = 0;
-    std::size_t pixels = 0;
-    std::size_t drawn = 0;         // pixels of the reference that are not the clear colour
-    std::size_t objectPixels = 0;  // where the reference differs from the scenery alone
-    double overOneShare() const { return pixels ? 100.0 * overOne / pixels : 0.0; }
-};
-
-// The statistics text at the bottom left, which counts the objects.
-constexpr int hudRows = 80;
-
-// Pixels above the statistics where the two pictures differ at all.
-std::size_t differingPixels(const BackBuffer& first, const BackBuffer& second) {
-    std::size_t count = 0;
-    for (int y = hudRows; y < testWindowHeight; ++y)
-        for (int x = 0; x < testWindowWidth; ++x)
-            count += first.at(x, y) != second.at(x, y);
-    return count;
-}
-
-// Pixels of the picture that are not the clear colour.
-std::size_t drawnPixels(const BackBuffer& picture) {
-    std::size_t count = 0;
-    for (int y = 0; y < testWindowHeight; ++y)
-        for (int x = 0; x < testWindowWidth; ++x)
-            count += picture.at(x, y) != white;
-    return count;
-}
-
-PixelDifference compare(const BackBuffer& first, const BackBuffer& second) {
-    const std::vector<unsigned char>& a = first.bytes();
-    const std::vector<unsigned char>& b = second.bytes();
-    PixelDifference d;
-    d.pixels = a.size() / 4;
-    for (std::size_t p = 0; p < d.pixels; ++p) {
-        int worst = 0;
-        for (int c = 0; c < 4; ++c)
-            worst = std::max(worst, std::abs(a[4 * p + c] - b[4 * p + c]));
-        if (worst > d.largest)
-            d.largest = worst, d.largestAt = p;
-        if (worst > 0)
-            ++d.differing;
-        if (worst > 1)
-            ++d.overOne;
-    }
-    return d;
-}
 
 // How many pixels may differ by more than 1/255, by processor: a row per
 // kind, the one that is here applies. Wherever the two ways place an edge a
@@ -107,95 +51,6 @@ const Hair hairs[] = {
 const Hair& hairHere() {
     return *std::find_if(std::begin(hairs), std::end(hairs), [](const Hair& h) { return h.here; });
 }
-
-// The object fields and the camera pose a scene starts from, so that each
-// way of drawing begins from the same state (a drawn frame serves requests
-// and so moves objects).
-struct SceneState {
-    std::vector<SceneObject*> objects;
-    std::vector<SceneObject> records;
-    Camera camera{0, 0, 0, 0, 0};
-    bool textures = false, groundLit = false;
-
-    void take(const Application& app) {
-        objects.assign(app.world->objects.begin(), app.world->objects.end());
-        records.clear();
-        for (SceneObject* o : objects)
-            records.push_back(*o);
-        camera = *app.camera;
-        textures = app.world->texturesEnabled;
-        groundLit = app.world->groundLit;
-    }
-    void give(Application& app) const {
-        app.world->objects.assign(objects.begin(), objects.end());
-        for (std::size_t k = 0; k < objects.size(); ++k)
-            *objects[k] = records[k];
-        *app.camera = camera;
-        app.world->texturesEnabled = textures;
-        app.world->groundLit = groundLit;
-        app.world->groundOffsetX = app.world->groundOffsetZ = 0.0f;
-    }
-};
-
-class Batches : public SceneryTest {
-protected:
-    // A selection being dragged as the input tick leaves it: red-ish, with
-    // a grab and a relative move pending.
-    void drag(std::size_t first, std::size_t count, float size) {
-        for (std::size_t k = first; k < first + count && k < app.world->objects.size(); ++k) {
-            SceneObject* o = app.world->objects[k];
-            o->red = 1.0f, o->green = o->blue = 0.5f;
-            o->size = size;
-            o->dragged = true;
-            o->grabWinX = 400, o->grabWinY = 250;
-            o->grabPending = true;
-            o->dragStartX = o->x, o->dragStartZ = o->z;
-            o->targetWinX = 430, o->targetWinY = 240;
-            o->moveRelative = true;
-            o->movePending = true;
-        }
-    }
-    // Objects as a selection leaves them: half-way to red.
-    void select(std::size_t first, std::size_t count) {
-        for (std::size_t k = first; k < first + count && k < app.world->objects.size(); ++k) {
-            SceneObject* o = app.world->objects[k];
-            o->red = 1.0f, o->green = o->blue = 0.0f;
-        }
-    }
-    // One frame drawn each way from the same state.
-    PixelDifference drawBothWays(const char* what) {
-        SceneState state;
-        state.take(app);
-        auto drawOneWay = [&](bool perObject) {
-            state.give(app);
-            app.world->objectPass.perObject = perObject;
-            app.composeFrame();
-            return BackBuffer();
-        };
-        const BackBuffer reference = drawOneWay(true);
-        const BackBuffer batched = drawOneWay(false);
-        // The same frame without its objects: two ways that both drew none
-        // of them would agree perfectly.
-        state.give(app);
-        app.world->objects.clear();
-        app.composeFrame();
-        const BackBuffer scenery;
-        state.give(app);
-        app.world->objectPass.perObject = false;
-        EXPECT_EQ(glErrors(), "");
-        PixelDifference d = compare(reference, batched);
-        d.drawn = drawnPixels(reference);
-        d.objectPixels = differingPixels(reference, scenery);
-        std::cout << what << ": " << d.overOne << " pixels (" << d.overOneShare()
-                  << " %) differ by more than 1/255, the largest difference is " << d.largest
-                  << "/255; the objects show in " << d.objectPixels << " pixels";
-        if (d.largest > 0)
-            std::cout << " at (" << d.largestAt % testWindowWidth << ", "
-                      << d.largestAt / testWindowWidth << ")";
-        std::cout << "\n";
-        return d;
-    }
-};
 
 TEST_F(Batches, EveryScenePaintsWhatTheReferenceDoesWithinAHair) {
     struct Scene {

@@ -112,7 +112,10 @@ build)
 # or a judgement overridden in debian/ with its reason
 lintian)
     changes="$packages/one/varnholt-world_${version}_${arch}.changes"
-    lintian --pedantic -I --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>"$work/lintian.err"
+    # lintian leaves files of its own in its temporary folder: ours, removed.
+    mkdir -p "$work/lintian-tmp"
+    TMPDIR="$work/lintian-tmp" lintian --pedantic -I --tag-display-limit 0 "$changes" \
+        >"$work/lintian.log" 2>"$work/lintian.err"
     status=$?
     sed 's/^/  lintian: /' "$work/lintian.log" "$work/lintian.err"
     check "lintian runs on the .changes (status $status)" test "$status" -eq 0

@@ -8,6 +8,7 @@
 #include "objects/SceneObject.h"
 #include "tests/GlTest.h"
 #include "tests/Renderers.h"
+#include "tests/SeededRandom.h"
 #include "world/World.h"
 
 #include <GL/glu.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,12 +42,14 @@ std::string readFile(const std::string& path) {
 }
 
 // Runs the current test on the reference renderer, with this renderer's
-// settings taken out of the environment; the folder it wrote into, or "".
-std::string runOnTheReferenceRenderer() {
+// settings taken out of the environment, writing into `folder`; whether it
+// passed.
+bool runOnTheReferenceRenderer(const std::string& folder) {
+    if (folder.empty())
+        return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const std::string folder = makeTempDir();
     // Made before the fork: the child of a threaded process may only exec.
     std::vector<std::string> settings;
     for (char** entry = environ; *entry; ++entry) {
@@ -73,10 +77,8 @@ std::string runOnTheReferenceRenderer() {
         _exit(127);
     }
     int status = -1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return "";
-    return folder;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // The reference renderer's `what` for the running test: on the reference
@@ -87,15 +89,22 @@ std::string reference(const std::string& what, const std::string& got) {
             std::ofstream(std::string(out) + "/" + what, std::ios::binary) << got;
         return got;
     }
-    static std::string folder, forTest;
+    // The last test's folder goes when the next test's comes, the last one
+    // at exit.
+    static std::unique_ptr<TempFolder> folder;
+    static std::string forTest;
+    static bool passed = false;
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     if (forTest != test) {
-        folder = runOnTheReferenceRenderer();
+        folder.reset();
+        folder = std::make_unique<TempFolder>();
+        passed = runOnTheReferenceRenderer(folder->path);
         forTest = test;
     }
-    EXPECT_NE(folder, "") << "the test failed on " << referenceRenderer().name;
-    std::string result = readFile(folder + "/" + what);
-    std::remove((folder + "/" + what).c_str());
+    EXPECT_TRUE(passed) << "the test failed on " << referenceRenderer().name;
+    const std::string path = folder->path + "/" + what;
+    std::string result = readFile(path);
+    std::remove(path.c_str());
     return result;
 }
 
@@ -104,6 +113,7 @@ std::string reference(const std::string& what, const std::string& got) {
 struct FrameDifference {
     int largest = 0;
     std::size_t differing = 0;
+    std::size_t pastOne = 0;
 };
 
 FrameDifference compareFrames(const std::string& expected, const std::string& got) {
@@ -120,8 +130,26 @@ FrameDifference compareFrames(const std::string& expected, const std::string& go
         d.largest = std::max(d.largest, worst);
         if (worst > 0)
             ++d.differing;
+        if (worst > 1)
+            ++d.pastOne;
     }
     return d;
+}
+
+// What a renderer's frame of a view drawn at random may measure apart from
+// the reference renderer's, the scenery's textures off and on: the share of
+// the window's pixels past 1/255, by any amount. The renderers filter
+// textures and place edges each with their own precision, so away from the
+// start-up frame the squares' texels and edges and, with textures on, the
+// sky's and the ground's texels come out apart. Measured over eight seeds
+// of 48 views: 1.3 % and 4.4 % at worst, by up to 237/255.
+struct Bound {
+    double sharePastOne;  // of the window's pixels
+};
+constexpr int randomViews = 48;
+const Bound& renderedBound(bool textures) {
+    static const Bound off{0.02}, on{0.05};
+    return textures ? on : off;
 }
 
 class Renderers : public SceneryTest {
@@ -190,6 +218,47 @@ TEST_F(Renderers, TheStartUpFrameIsTheReferenceRenderersWithinARounding) {
     }
     // And the two ways apart by no more than the batch comparison allows.
     EXPECT_LE(compareFrames(frames[0], frames[1]).largest, 2);
+}
+
+// Views drawn at random, over the grid and close up, the scenery's textures
+// off and on, each frame drawn as the program draws it and held against the
+// reference renderer's. VARNHOLT_RENDERER_SEED=n draws other views.
+TEST_F(Renderers, RandomViewsAreTheReferenceRenderersWithinTheStatedBound) {
+    const std::uint64_t seed = tableSeed("VARNHOLT_RENDERER_SEED", 20270104);
+    std::cout << "seed " << seed << "\n";
+    FrameDifference worst[2];  // textures off, on
+    for (int view = 0; view < randomViews; ++view) {
+        Random r(seed * 1000003u + static_cast<std::uint64_t>(view));
+        CameraPose pose;
+        if (r.chance(0.5)) {
+            pose = poseOverTheGrid(r);
+        } else {
+            const SceneObject& o = *app.world->objects[r.below(app.world->objects.size())];
+            pose = poseCloseTo(r, o.x, o.y, o.z, 20);
+        }
+        const bool textures = r.chance(0.5);
+        app.camera->setPose(pose);
+        app.world->texturesEnabled = textures;
+        std::ostringstream what;
+        what << "view " << view << ": eye (" << pose.x << ", " << pose.y << ", " << pose.z
+             << "), yaw " << pose.yaw << ", pitch " << pose.pitch
+             << (textures ? ", textures on" : "");
+        SCOPED_TRACE(what.str());
+        const std::string got = frame(false);
+        const FrameDifference d =
+            compareFrames(reference("view-" + std::to_string(view) + ".rgba", got), got);
+        std::cout << what.str() << ": " << d.pastOne << " pixels past 1/255, by up to " << d.largest
+                  << "/255\n";
+        const Bound& bound = renderedBound(textures);
+        EXPECT_LE(d.pastOne, bound.sharePastOne * (got.size() / 4)) << "pixels past 1/255";
+        FrameDifference& w = worst[textures];
+        w.pastOne = std::max(w.pastOne, d.pastOne);
+        w.largest = std::max(w.largest, d.largest);
+    }
+    std::cout << "the worst view on " << theTestRenderer->name << ": textures off "
+              << worst[0].pastOne << " pixels past 1/255, by up to " << worst[0].largest
+              << "/255; textures on " << worst[1].pastOne << ", by up to " << worst[1].largest
+              << "/255\n";
 }
 
 TEST_F(Renderers, AClickPicksWhatTheReferenceRendererPicks) {

@@ -382,14 +382,15 @@ TEST(DocumentTexture, TextLinesShareTheLeftMarginAndEndRaggedly) {
 
 TEST(WriteRawFile, WritesTheBytesOrReportsFailure) {
     const Pixels bytes = {0, 1, 2, 253, 254, 255};
-    const std::string path = ::testing::TempDir() + "texgen_write_test.raw";
+    // Under the build tree, where a failed run leaves it.
+    const std::string path = VARNHOLT_TEST_TMP_DIR "/texgen_write_test.raw";
     ASSERT_TRUE(writeRawFile(path, bytes));
     std::ifstream in(path, std::ios::binary);
     Pixels back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(back, bytes);
     std::remove(path.c_str());
 
-    EXPECT_FALSE(writeRawFile(::testing::TempDir() + "no-such-folder/x.raw", bytes));
+    EXPECT_FALSE(writeRawFile(VARNHOLT_TEST_TMP_DIR "/no-such-folder/x.raw", bytes));
 }
 
 }  // namespace

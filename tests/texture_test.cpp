@@ -43,9 +43,16 @@ std::vector<unsigned char> readBack(GLuint name, int width, int height) {
     return pixels;
 }
 
+// Each test's files in a folder of its own, removed with them at the end.
 class RawTexture : public GlTest {
 protected:
-    std::string dir = makeTempDir();
+    TempFolder folder;
+    const std::string dir = folder.path;
+
+    void SetUp() override {
+        GlTest::SetUp();
+        ASSERT_NE(dir, "") << "no temporary folder";
+    }
 };
 
 }  // namespace
@@ -179,6 +186,8 @@ TEST_F(RawTexture, FilesThatAreNotFilesAreRefusedWithoutBlocking) {
     int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
+    // Cut short, the name would be bound somewhere else.
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path) << "the build folder's path is too long";
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     std::string fifoWithoutWriter = dir + "/fifo.raw";

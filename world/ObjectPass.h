@@ -8,9 +8,25 @@
 //   perObject  every marker, object and ground tile by its own routine, the
 //              reference the batched way is measured and compared against.
 //
-// The batched way draws within 1/255 per channel of the reference because
-// whatever could come out otherwise keeps its own routine at its place in
-// the order (keepsOwnRoutine, one line per rule):
+// What the batched way draws apart from the reference, as the random views
+// of tests/batch_random_test.cpp measure it (8,000 views over sixteen
+// seeds; the listed scenes of tests/batch_test.cpp stay within 1/255):
+//   - on one view in ten (801), one to twelve pixels more than 1/255 apart,
+//     by any amount (up to 237/255), each on an edge: its centre within 1.5
+//     pixels, and mostly within a hundredth, of a square's or a marker's
+//     outline, where one way shows the square and the other what lies
+//     behind. The batched transform puts each vertex in the scene itself,
+//     GL's multiplies the object's own matrix; the two round differently
+//     and place an edge up to a hundredth of a pixel apart (the drift
+//     rule's limit), and a pixel centre that close changes sides. An edge that lies along a row of
+//     pixel centres changes as many as it is long (54 in one view);
+//   - on one view in five hundred (15), off every edge, the pixels of one
+//     of the driver's 2 x 2 blocks: the texture of a square whose level of
+//     detail, worked out per block from the rounded corners, lies at the
+//     switch between two mipmap levels;
+//   - everywhere else, within 1/255.
+// The bound is that rounding; what could come out otherwise keeps its own
+// routine at its place in the order (keepsOwnRoutine, one line per rule):
 //   - a marker whose transform, done here rather than by GL, could round to
 //     a visibly other place;
 //   - a cube;

@@ -321,8 +321,9 @@ void XScreen::uncover(XWindowId cover) {
 
 bool Program::start(const std::string& binary, const std::string& workDir, std::string& error,
                     const Descriptors& descriptors) {
-    char outTemplate[] = "/tmp/e2e-stdout-XXXXXX";
-    char errTemplate[] = "/tmp/e2e-stderr-XXXXXX";
+    // Under the build tree, where a test that crashes leaves them.
+    char outTemplate[] = VARNHOLT_TEST_TMP_DIR "/e2e-stdout-XXXXXX";
+    char errTemplate[] = VARNHOLT_TEST_TMP_DIR "/e2e-stderr-XXXXXX";
     int outFd = mkstemp(outTemplate);
     int errFd = mkstemp(errTemplate);
     if (outFd < 0 || errFd < 0) {

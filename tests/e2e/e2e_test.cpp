@@ -29,7 +29,8 @@
 namespace {
 
 const char* const windowTitle = "^Varnholt World$";
-const char* const shotsDir = "/tmp/e2e-shots";
+// The screenshots the scenarios save, to look at after a run.
+const char* const shotsDir = VARNHOLT_E2E_SHOTS_DIR;
 
 // Mouse-look: degrees per pixel of pointer travel.
 constexpr double degreesPerPixel = 0.2;
@@ -160,8 +161,8 @@ bool discAt(const Screenshot& s, int x, int y) {
 struct TempFolder {
     std::string path;
     TempFolder() {
-        char pattern[] = "/tmp/e2e-folder-XXXXXX";
-        if (mkdtemp(pattern))
+        std::string pattern = VARNHOLT_TEST_TMP_DIR "/e2e-folder-XXXXXX";
+        if (mkdtemp(&pattern[0]))
             path = pattern;
     }
     ~TempFolder() {
@@ -494,7 +495,8 @@ public:
 
     void missingTexturesAreReportedInOrderAndEscExitsZero() {
         struct EmptyFolder {
-            char path[32] = "/tmp/e2e-empty-XXXXXX";
+            char path[sizeof VARNHOLT_TEST_TMP_DIR "/e2e-empty-XXXXXX"] =
+                VARNHOLT_TEST_TMP_DIR "/e2e-empty-XXXXXX";
             bool made = mkdtemp(path) != nullptr;
             ~EmptyFolder() {
                 if (made)
