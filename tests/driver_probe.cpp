@@ -8,6 +8,7 @@
 //   driver_probe ROW        ROW: llvmpipe, llvmpipe-nollvm, softpipe
 
 #include "tests/Renderers.h"
+#include "tests/e2e/E2eSupport.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -197,6 +198,22 @@ void probeDisplayPath() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     control("control: glReadPixels of a cleared back buffer", read, drawn);
+    // The end-to-end tests' screen reader must see what GL drew, driver
+    // fault or not.
+    XScreen screen;
+    std::string error;
+    if (screen.open(error)) {
+        Screenshot shot = screen.grab();
+        int x = 0, y = 0, w = 0, h = 0;
+        Rgb got = {-1, -1, -1};
+        if (screen.windowGeometry(window, x, y, w, h) && x + size / 2 < shot.width &&
+            y + size / 2 < shot.height)
+            got = shot.at(x + size / 2, y + size / 2);
+        control("control: the end-to-end tests' screenshot", {got[0], got[1], got[2]}, read);
+    } else {
+        control(("control: the end-to-end tests' screen reader: " + error).c_str(), {-1, -1, -1},
+                read);
+    }
     const char* order = ImageByteOrder(display) == LSBFirst ? "little-endian" : "big-endian";
     unsigned one = 1;
     unsigned char first;
