@@ -153,11 +153,11 @@ build() {
     local result=$out/build-$arch
     # The suite's time limits are set for a processor's own speed. Under
     # emulation, many times slower, the programs that take longest (the sky
-    # faces, the batch comparison) run out of time, so they run once more
-    # after the build without a limit, with their own verdicts.
+    # faces, the batch comparison, the fuzz streams) run out of time, so they
+    # run once more after the build without a limit, with their own verdicts.
     local untimed=() untimedFiles="" include=passwd,ca-certificates
     if [ "$arch" != "$(dpkg --print-architecture)" ] && [ "$arch" != i386 ]; then
-        untimed=(--customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY sh -c "cd /build/source/tree/obj-*/tests && { ./texgen_test && xvfb-run -a -s \"-screen 0 1024x768x24\" sh -c \"openbox & sleep 2; exec ./batch_test\"; } > /build/untimed.log 2>&1; echo \$? > /build/untimed-status"')
+        untimed=(--customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY sh -c "cd /build/source/tree/obj-*/tests && { ./texgen_test && xvfb-run -a -s \"-screen 0 1024x768x24\" sh -c \"openbox & sleep 2; if ./batch_test; then exec ./fuzz_test; else ./fuzz_test; false; fi\"; } > /build/untimed.log 2>&1; echo \$? > /build/untimed-status"')
         untimedFiles="/build/untimed.log /build/untimed-status"
         include=$include,xauth # for xvfb-run
     fi
@@ -184,7 +184,7 @@ build() {
     if [ -n "$untimedFiles" ]; then
         grep -E 'pixels \(|^\[  FAILED' "$result/untimed.log" | grep -v ': 0 pixels' | sed 's/^/  /'
         report "$(cat "$result/untimed-status" 2>/dev/null || echo 1)" \
-            "$arch: the texture digests and the batch comparison, without time limits (log: $result/untimed.log)"
+            "$arch: the texture digests, the batch comparison and the fuzz streams, without time limits (log: $result/untimed.log)"
     fi
     local data
     data=$(ls "$result"/packages/varnholt-world-data_*_all.deb 2>/dev/null | head -n 1)
