@@ -154,10 +154,11 @@ build() {
     # The suite's time limits are set for a processor's own speed. Under
     # emulation, many times slower, the programs that take longest (the sky
     # faces, the batch comparison, the fuzz streams) run out of time, so they
-    # run once more after the build without a limit, with their own verdicts.
+    # run once more after the build without a limit, with their own verdicts;
+    # the fuzz streams there with two seeds, each some ten minutes emulated.
     local untimed=() untimedFiles="" include=passwd,ca-certificates
     if [ "$arch" != "$(dpkg --print-architecture)" ] && [ "$arch" != i386 ]; then
-        untimed=(--customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY sh -c "cd /build/source/tree/obj-*/tests && { ./texgen_test && xvfb-run -a -s \"-screen 0 1024x768x24\" sh -c \"openbox & sleep 2; if ./batch_test; then exec ./fuzz_test; else ./fuzz_test; false; fi\"; } > /build/untimed.log 2>&1; echo \$? > /build/untimed-status"')
+        untimed=(--customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY sh -c "cd /build/source/tree/obj-*/tests && { ./texgen_test && xvfb-run -a -s \"-screen 0 1024x768x24\" sh -c \"openbox & sleep 2; if ./batch_test; then exec env VARNHOLT_FUZZ_SEEDS=2 ./fuzz_test; else env VARNHOLT_FUZZ_SEEDS=2 ./fuzz_test; false; fi\"; } > /build/untimed.log 2>&1; echo \$? > /build/untimed-status"')
         untimedFiles="/build/untimed.log /build/untimed-status"
         include=$include,xauth # for xvfb-run
     fi
