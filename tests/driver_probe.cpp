@@ -15,8 +15,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +147,46 @@ void probeScaledNormal() {
                     text(scaled).c_str(), text(lit).c_str());
 }
 
+// Black at alpha rising across the window over every grey: how far the
+// driver's blending lands from the exact value. Drivers round alike only
+// to within this, so two of them may differ by the sum of theirs.
+void probeBlending() {
+    begin();
+    for (int y = 0; y < size; ++y) {
+        glColor3ub(GLubyte(y * 4), GLubyte(y * 4), GLubyte(y * 4));
+        glRectf(-1, -1 + 2.0f * y / size, 1, -1 + 2.0f * (y + 1) / size);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Alpha from 0 at the left edge to 1 at the right, interpolated as the
+    // marker diamonds' is.
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_QUADS);
+    glColor4f(0, 0, 0, 0);
+    glVertex2f(-1, -1);
+    glColor4f(0, 0, 0, 1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glColor4f(0, 0, 0, 0);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_BLEND);
+    std::vector<unsigned char> p(size * size * 4);
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    double largest = 0;
+    int beyondRounding = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double exact = y * 4 * (1 - (x + 0.5) / size);
+            double distance = std::abs(p[(y * size + x) * 4] - exact);
+            largest = std::max(largest, distance);
+            beyondRounding += distance > 1 ? 1 : 0;
+        }
+    std::printf("finding: blending black over grey, %d pixels: up to %.2f/255 from the exact "
+                "value, %d of them more than 1/255\n",
+                size * size, largest, beyondRounding);
+}
+
 int lastXError = 0;
 int recordXError(Display*, XErrorEvent* event) {
     lastXError = event->error_code;
@@ -263,6 +305,7 @@ int main(int argc, char** argv) {
     std::printf("driver probe, row %s: GL_RENDERER %s\n", row->name,
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     probeScaledNormal();
+    probeBlending();
     probeDisplayPath();
     std::fflush(stdout);
     return failures ? 1 : 0;
