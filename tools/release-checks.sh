@@ -97,6 +97,10 @@ machineSecurity() {
 suite=${SUITE:-$VERSION_CODENAME}
 mirror=${MIRROR:-$(machineMirror)}
 security=$(machineSecurity)
+if [ -z "$suite" ]; then
+    echo "release-checks.sh: /etc/os-release names no release (VERSION_CODENAME); set SUITE" >&2
+    exit 2
+fi
 if [ -z "$mirror" ]; then
     echo "release-checks.sh: the machine's apt sources name no mirror for $VERSION_CODENAME; set MIRROR" >&2
     exit 2
