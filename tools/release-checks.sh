@@ -26,8 +26,8 @@
 # The suite and the mirror are the machine's own: the suite from
 # /etc/os-release, the mirror and the security archive from its apt sources
 # (one-line lists and deb822 files, where apt-config says they are). SUITE
-# and MIRROR override them. Each step ends in one line, "ok ..." or "not ok ...", and the script
-# exits non-zero if any step failed. The texture digests of every build are
+# and MIRROR override them. Each step ends in one line, "ok ..." or
+# "not ok ...", and the script exits non-zero if any step failed. The texture digests of every build are
 # printed and compared: the data package is built once for all, so every
 # architecture must make the same bytes.
 set -uo pipefail
