@@ -19,12 +19,15 @@
 #                                           variations on the source package
 #   release-checks.sh OUT piuparts          install, purge and upgrade in a
 #                                           clean chroot
+#   release-checks.sh OUT sources           the apt sources the chroots use
 #   release-checks.sh OUT all               all of these, for amd64, i386,
-#                                           arm64 and s390x
+#                                           arm64, s390x, armhf and ppc64el
 #
-# The suite and the mirror are the machine's own (SUITE, MIRROR override
-# them). Each step ends in one line, "ok ..." or "not ok ...", and the script
-# exits non-zero if any step failed. The texture digests of every build are
+# The suite and the mirror are the machine's own: the suite from
+# /etc/os-release, the mirror and the security archive from its apt sources
+# (one-line lists and deb822 files, where apt-config says they are). SUITE
+# and MIRROR override them. Each step ends in one line, "ok ..." or
+# "not ok ...", and the script exits non-zero if any step failed. The texture digests of every build are
 # printed and compared: the data package is built once for all, so every
 # architecture must make the same bytes.
 set -uo pipefail
@@ -37,11 +40,75 @@ out=$(mkdir -p "$1" && cd "$1" && pwd) || exit 2
 shift
 . /etc/os-release
 . "$repository/tools/packages.sh"
+
+# aptSources: "URI SUITE" for every suite of every enabled binary entry of
+# the machine's apt sources, one-line and deb822 alike, found where apt
+# itself looks (so APT_CONFIG points it elsewhere).
+aptSources() {
+    local list="" parts="" file
+    eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d 2>/dev/null)"
+    for file in "$list" "${parts%/}"/*.list; do
+        [ -f "$file" ] || continue
+        # deb [options] URI SUITE COMPONENT...; the options may hold spaces
+        sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$file" |
+            awk '$1 == "deb" && NF >= 3 { print $2, $3 }'
+    done
+    for file in "${parts%/}"/*.sources; do
+        [ -f "$file" ] || continue
+        awk '
+            function flush(  i, m, n, u, uris, suites) {
+                if (types ~ /(^| )deb( |$)/ && tolower(enabled) != "no") {
+                    n = split(uri, uris, " "); m = split(suite, suites, " ")
+                    for (u = 1; u <= n; u++) for (i = 1; i <= m; i++) print uris[u], suites[i]
+                }
+                types = uri = suite = enabled = ""; field = ""
+            }
+            /^#/ { next }
+            /^[ \t]*$/ { flush(); next }
+            /^[ \t]/ { if (field == "uris") uri = uri " " $0; else if (field == "suites") suite = suite " " $0; next }
+            {
+                field = tolower(substr($0, 1, index($0, ":") - 1))
+                value = substr($0, index($0, ":") + 1)
+                if (field == "types") types = value
+                else if (field == "uris") uri = value
+                else if (field == "suites") suite = value
+                else if (field == "enabled") { enabled = value; gsub(/[ \t]/, "", enabled) }
+            }
+            END { flush() }
+        ' "$file" | tr -s ' \t' '  '
+    done
+}
+
+# The mirror of the machine's own suite, and its security archive: an entry
+# for the suite by name, else the first for a release (no "-updates" or
+# "/updates"). The security archive is the one whose suite ends in
+# "-security" (or the old "/updates" on its own host).
+machineMirror() {
+    local entries
+    entries=$(aptSources | sed 's/^ *//; s:/* \([^ ]*\)$: \1:')
+    { echo "$entries" | awk -v s="$VERSION_CODENAME" '$2 == s { print $1 }'
+      echo "$entries" | awk '$2 !~ /[-\/]/ { print $1 }'; } | sed -n '/./{p;q}'
+}
+machineSecurity() {
+    aptSources | sed 's/^ *//; s:/* \([^ ]*\)$: \1:' |
+        awk '$2 ~ /-security$/ || $2 ~ /\/updates$/ { print $1; exit }'
+}
+
 suite=${SUITE:-$VERSION_CODENAME}
-mirror=${MIRROR:-http://deb.debian.org/debian}
+mirror=${MIRROR:-$(machineMirror)}
+security=$(machineSecurity)
+if [ -z "$suite" ]; then
+    echo "release-checks.sh: /etc/os-release names no release (VERSION_CODENAME); set SUITE" >&2
+    exit 2
+fi
+if [ -z "$mirror" ]; then
+    echo "release-checks.sh: the machine's apt sources name no mirror for $VERSION_CODENAME; set MIRROR" >&2
+    exit 2
+fi
 sources="deb $mirror $suite main
-deb $mirror $suite-updates main
-deb http://deb.debian.org/debian-security $suite-security main"
+deb $mirror $suite-updates main"
+[ -n "$security" ] && sources="$sources
+deb $security $suite-security main"
 failures=0
 report() { # report STATUS WHAT
     if [ "$1" -eq 0 ]; then echo "ok $2"; else
@@ -90,11 +157,12 @@ build() {
     local result=$out/build-$arch
     # The suite's time limits are set for a processor's own speed. Under
     # emulation, many times slower, the programs that take longest (the sky
-    # faces, the batch comparison) run out of time, so they run once more
-    # after the build without a limit, with their own verdicts.
+    # faces, the batch comparison, the fuzz streams) run out of time, so they
+    # run once more after the build without a limit, with their own verdicts;
+    # the fuzz streams there with two seeds, each some ten minutes emulated.
     local untimed=() untimedFiles="" include=passwd,ca-certificates
     if [ "$arch" != "$(dpkg --print-architecture)" ] && [ "$arch" != i386 ]; then
-        untimed=(--customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY sh -c "cd /build/source/tree/obj-*/tests && { ./texgen_test && xvfb-run -a -s \"-screen 0 1024x768x24\" sh -c \"openbox & sleep 2; exec ./batch_test\"; } > /build/untimed.log 2>&1; echo \$? > /build/untimed-status"')
+        untimed=(--customize-hook='chroot "$1" runuser -u builder -- env -u DISPLAY sh -c "cd /build/source/tree/obj-*/tests && { ./texgen_test && xvfb-run -a -s \"-screen 0 1024x768x24\" sh -c \"openbox & sleep 2; if ./batch_test; then exec env VARNHOLT_FUZZ_SEEDS=2 ./fuzz_test; else env VARNHOLT_FUZZ_SEEDS=2 ./fuzz_test; false; fi\"; } > /build/untimed.log 2>&1; echo \$? > /build/untimed-status"')
         untimedFiles="/build/untimed.log /build/untimed-status"
         include=$include,xauth # for xvfb-run
     fi
@@ -121,7 +189,7 @@ build() {
     if [ -n "$untimedFiles" ]; then
         grep -E 'pixels \(|^\[  FAILED' "$result/untimed.log" | grep -v ': 0 pixels' | sed 's/^/  /'
         report "$(cat "$result/untimed-status" 2>/dev/null || echo 1)" \
-            "$arch: the texture digests and the batch comparison, without time limits (log: $result/untimed.log)"
+            "$arch: the texture digests, the batch comparison and the fuzz streams, without time limits (log: $result/untimed.log)"
     fi
     local data
     data=$(ls "$result"/packages/varnholt-world-data_*_all.deb 2>/dev/null | head -n 1)
@@ -210,6 +278,7 @@ main() {
     shift
     case $step in
     source) sourcePackage ;;
+    sources) echo "$sources" ;;
     build)
         [ -f "$dsc" ] || sourcePackage
         for arch in "$@"; do build "$arch"; done
@@ -226,7 +295,7 @@ main() {
     piuparts) runPiuparts ;;
     all)
         sourcePackage
-        for arch in amd64 i386 arm64 s390x; do build "$arch"; done
+        for arch in amd64 i386 arm64 s390x armhf ppc64el; do build "$arch"; done
         compareTextures
         runAutopkgtest
         runPiuparts

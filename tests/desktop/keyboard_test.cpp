@@ -572,10 +572,25 @@ TEST_P(FocusLoss, TheReleaseAfterAFocusLossNeitherPicksNorWarps) {
 
     // A rubber band around the cube open when the focus goes: its release
     // picks nothing.
+    // The window manager holds the press until it has let it through, so
+    // the focus goes only once the band shows: the program has seen the
+    // press. Inside the band the picture is 0.8 of what it was.
+    const int probeX = cubeX - 100, probeY = cubeY - 75;  // clear of the cursor disc
+    const Rgb unbanded = shot().at(probeX, probeY);
     moveTo(cubeX - 200, cubeY - 150);
     button(1, true);
     moveTo(cubeX, cubeY);
     moveTo(cubeX + 200, cubeY + 150);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            Rgb now = shot().at(probeX, probeY);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(now[c] - 0.8 * unbanded[c]) > 4)
+                    return false;
+            return true;
+        },
+        reactionDeadline))
+        << "the band never showed at (" << probeX << ", " << probeY << ")";
     ASSERT_TRUE(focusOn(other)) << "the other window does not take the focus";
     button(1, false);
     ASSERT_TRUE(focusOn(window));

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -237,10 +239,29 @@ Screenshot XScreen::grab(XWindowId window) {
     int redShift = shiftOf(image->red_mask);
     int greenShift = shiftOf(image->green_mask);
     int blueShift = shiftOf(image->blue_mask);
+    // Mesa's display path hands a GL window's pixels to the X server in the
+    // client's own byte order while labelling them with the server's: a
+    // big-endian client on a little-endian server leaves them swapped on the
+    // screen (red and green changed places, blue in the padding byte that
+    // XGetPixel masks off). Where the orders differ, the pixels are read in
+    // the client's order from the image's bytes, which still hold all four.
+    const uint32_t one = 1;
+    unsigned char firstByte = 0;
+    std::memcpy(&firstByte, &one, 1);
+    const int clientOrder = firstByte ? LSBFirst : MSBFirst;
+    const bool inClientOrder = image->bits_per_pixel == 32 && image->byte_order != clientOrder;
     size_t i = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            unsigned long p = XGetPixel(image, x, y);
+            unsigned long p;
+            if (inClientOrder) {
+                uint32_t word;
+                std::memcpy(
+                    &word, image->data + static_cast<size_t>(y) * image->bytes_per_line + 4 * x, 4);
+                p = word;
+            } else {
+                p = XGetPixel(image, x, y);
+            }
             shot.rgb[i++] = static_cast<unsigned char>((p & image->red_mask) >> redShift);
             shot.rgb[i++] = static_cast<unsigned char>((p & image->green_mask) >> greenShift);
             shot.rgb[i++] = static_cast<unsigned char>((p & image->blue_mask) >> blueShift);
