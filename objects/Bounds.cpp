@@ -7,17 +7,21 @@
 
 #include <cmath>
 
-Frustum Frustum::fromMatrices(const double projection[16], const double modelview[16]) {
-    Frustum f{};
-    // Clip = projection x model-view; rows of that product give the planes.
-    double m[16];
+void multiplyMatrices(const double a[16], const double b[16], double product[16]) {
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row) {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k)
-                sum += projection[k * 4 + row] * modelview[column * 4 + k];
-            m[column * 4 + row] = sum;
+                sum += a[k * 4 + row] * b[column * 4 + k];
+            product[column * 4 + row] = sum;
         }
+}
+
+Frustum Frustum::fromMatrices(const double projection[16], const double modelview[16]) {
+    Frustum f{};
+    // Clip = projection x model-view; rows of that product give the planes.
+    double m[16];
+    multiplyMatrices(projection, modelview, m);
     auto row = [&](int r, int c) { return m[c * 4 + r]; };
     // left, right, bottom, top, near, far: w + x, w - x, w + y, w - y, w + z, w - z
     const int axis[6] = {0, 0, 1, 1, 2, 2};

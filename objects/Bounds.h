@@ -20,6 +20,10 @@ BoundingSphere shapeBounds(const SceneObject& object);
 // The ground marker's diamond, flat just above the ground.
 BoundingSphere markerBounds(const SceneObject& object);
 
+// a times b, column-major 4x4 matrices as GL keeps them: the clip transform
+// is the projection times the model-view.
+void multiplyMatrices(const double a[16], const double b[16], double product[16]);
+
 // The volume a projection and a view let through, as six planes in scene
 // coordinates. Tests are conservative: a sphere is reported outside only when
 // it lies clear of one plane by more than the slack, which covers the

@@ -6,6 +6,9 @@
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
+// after GoogleTest, whose names Xlib's macros would change
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <functional>
@@ -32,6 +35,33 @@ inline bool pumpUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// A key, button or motion event of the current window, sent as a client
+// sends it: `detail` is the key code or the button.
+inline void sendToWindow(int type, unsigned detail, unsigned state) {
+    Display* display = glXGetCurrentDisplay();
+    Window window = glXGetCurrentDrawable();
+    XEvent event{};
+    event.type = type;
+    XKeyEvent& key = event.xkey;  // button and motion events share these fields
+    key.display = display;
+    key.window = window;
+    key.root = DefaultRootWindow(display);
+    key.same_screen = True;
+    key.x = key.y = 20;
+    key.state = state;
+    if (type == ButtonPress || type == ButtonRelease)
+        event.xbutton.button = detail;
+    else if (type != MotionNotify)
+        key.keycode = detail;
+    long mask = type == KeyPress        ? KeyPressMask
+                : type == KeyRelease    ? KeyReleaseMask
+                : type == ButtonPress   ? ButtonPressMask
+                : type == ButtonRelease ? ButtonReleaseMask
+                                        : PointerMotionMask | ButtonMotionMask;
+    XSendEvent(display, window, False, mask, &event);
+    XFlush(display);
 }
 
 // Opens the window titled `title` and runs the tests in it. ctest lists the

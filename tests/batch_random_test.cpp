@@ -8,6 +8,7 @@
 //
 // VARNHOLT_BATCH_SEED=n draws another table; the views of one seed are the
 // same however the table is split into shards.
+#include "objects/Bounds.h"
 #include "tests/BatchComparison.h"
 #include "tests/Renderers.h"
 #include "tests/SeededRandom.h"
@@ -80,13 +81,7 @@ struct WindowTransform {
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         glGetDoublev(GL_MODELVIEW_MATRIX, view);
         glLoadIdentity();
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) {
-                double sum = 0.0;
-                for (int k = 0; k < 4; ++k)
-                    sum += projection[k * 4 + r] * view[c * 4 + k];
-                m[c * 4 + r] = sum;
-            }
+        multiplyMatrices(projection, view, m);
     }
     void clip(const double p[3], double out[4]) const {
         for (int r = 0; r < 4; ++r)

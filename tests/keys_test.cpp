@@ -48,27 +48,6 @@ void released(int code) {
 }
 
 Display* display() { return glXGetCurrentDisplay(); }
-Window window() { return glXGetCurrentDrawable(); }
-
-// A key or button event of the window, sent as a client sends it.
-void send(int type, unsigned code, unsigned state) {
-    XEvent event{};
-    event.type = type;
-    XKeyEvent& key = event.xkey;  // button events share the fields used here
-    key.display = display();
-    key.window = window();
-    key.root = DefaultRootWindow(display());
-    key.same_screen = True;
-    key.x = key.y = 10;
-    key.state = state;
-    key.keycode = code;
-    long mask = type == KeyPress      ? KeyPressMask
-                : type == KeyRelease  ? KeyReleaseMask
-                : type == ButtonPress ? ButtonPressMask
-                                      : ButtonReleaseMask;
-    XSendEvent(display(), window(), False, mask, &event);
-    XFlush(display());
-}
 
 unsigned codeOf(KeySym keysym) { return XKeysymToKeycode(display(), keysym); }
 
@@ -118,30 +97,30 @@ TEST_F(KeyEvents, OnlyShiftCtrlAndAltCountAmongTheModifiers) {
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.held);
         int before = seen.keyDowns;
-        send(KeyPress, two, c.state);
+        sendToWindow(KeyPress, two, c.state);
         ASSERT_TRUE(pumpUntil([&] { return seen.keyDowns > before; }));
         EXPECT_EQ(seen.modifiers, c.modifiers);
-        send(KeyRelease, two, c.state);
+        sendToWindow(KeyRelease, two, c.state);
     }
     // The mouse's exactly CTRL alike.
-    send(ButtonPress, Button1, ControlMask | numLock | LockMask);
+    sendToWindow(ButtonPress, Button1, ControlMask | numLock | LockMask);
     ASSERT_TRUE(pumpUntil([&] { return seen.buttons == 1; }));
     EXPECT_EQ(seen.modifiers, GLUT_ACTIVE_CTRL);
-    send(ButtonRelease, Button1, ControlMask | numLock | LockMask);
+    sendToWindow(ButtonRelease, Button1, ControlMask | numLock | LockMask);
     ASSERT_TRUE(pumpUntil([&] { return seen.buttons == 2; }));
 }
 
 TEST_F(KeyEvents, TheKeyWithoutShiftIsWhatItGivesAlone) {
-    send(KeyPress, codeOf(XK_2), ShiftMask | Mod1Mask);
+    sendToWindow(KeyPress, codeOf(XK_2), ShiftMask | Mod1Mask);
     ASSERT_TRUE(pumpUntil([&] { return seen.keyDowns == 1; }));
     EXPECT_EQ(seen.key, '@');
     EXPECT_EQ(seen.withoutShift, '2');
-    send(KeyRelease, codeOf(XK_2), ShiftMask | Mod1Mask);
+    sendToWindow(KeyRelease, codeOf(XK_2), ShiftMask | Mod1Mask);
 }
 
 TEST_F(KeyEvents, EveryPhysicalReleaseIsReportedAlsoOneTheToolkitDrops) {
     unsigned bracket = codeOf(XK_bracketright);
-    send(KeyRelease, bracket, 0);
+    sendToWindow(KeyRelease, bracket, 0);
     ASSERT_TRUE(pumpUntil([&] { return seen.releases == 1 && seen.keyUps == 1; }));
     EXPECT_EQ(seen.releasedCode, static_cast<int>(bracket));
 
@@ -153,10 +132,10 @@ TEST_F(KeyEvents, EveryPhysicalReleaseIsReportedAlsoOneTheToolkitDrops) {
         if (XkbKeycodeToKeysym(display(), static_cast<KeyCode>(code), 0, 0) == NoSymbol)
             blank = static_cast<unsigned>(code);
     ASSERT_NE(blank, 0u) << "every key code gives a symbol";
-    send(KeyRelease, blank, 0);
+    sendToWindow(KeyRelease, blank, 0);
     // A key the toolkit does report, after it: once its up is in, the blank
     // release before it has been handled.
-    send(KeyRelease, bracket, 0);
+    sendToWindow(KeyRelease, bracket, 0);
     ASSERT_TRUE(pumpUntil([&] { return seen.keyUps == 2; }));
     EXPECT_EQ(seen.releases, 3);
     EXPECT_EQ(seen.specialUps, 0);

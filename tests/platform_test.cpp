@@ -178,26 +178,6 @@ void dragged(int, int) { ++pointer.drags; }
 void movedFreely(int, int) { ++pointer.passives; }
 void clicked(int, int, int, int) { ++pointer.buttons; }
 
-// A pointer event of the window, sent as a client sends it.
-void sendPointer(int type, unsigned button, unsigned state) {
-    Display* display = glXGetCurrentDisplay();
-    Window window = glXGetCurrentDrawable();
-    XEvent event{};
-    event.type = type;
-    XButtonEvent& b = event.xbutton;  // motion events share the fields used here
-    b.display = display;
-    b.window = window;
-    b.root = DefaultRootWindow(display);
-    b.same_screen = True;
-    b.x = b.y = 20;
-    b.state = state;
-    b.button = button;
-    long mask = type == ButtonPress     ? ButtonPressMask
-                : type == ButtonRelease ? ButtonReleaseMask
-                                        : PointerMotionMask | ButtonMotionMask;
-    XSendEvent(display, window, False, mask, &event);
-    XFlush(display);
-}
 }  // namespace
 
 // The toolkit tells a drag from a passive motion by the button bits of the
@@ -230,7 +210,7 @@ TEST(ToolkitPointer, AMotionWhileAButtonIsHeldIsADragWhateverItsStateSays) {
     int buttons = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        sendPointer(step.type, step.button, step.state);
+        sendToWindow(step.type, step.button, step.state);
         buttons += step.type != MotionNotify;
         // The counts reached, and the button events all handled.
         EXPECT_TRUE(pumpUntil([&] {
