@@ -88,6 +88,8 @@ public:
     // A window of our own over the whole screen, above everything, or 0.
     XWindowId cover();
     void uncover(XWindowId cover);
+    // The window of process `pid` titled `title`, or 0 while there is none.
+    XWindowId findWindow(pid_t pid, const std::string& title);
     // An ordinary window of another client, which the window manager
     // manages and can give the focus to; uncover() takes it away.
     XWindowId otherWindow(int x, int y, int w, int h);
@@ -100,6 +102,7 @@ struct Descriptors {
     bool pipeFull = false;      // and that pipe already full when the program starts
     std::string stdoutFile;     // else standard output to this file, when named (/dev/full)
     std::vector<std::string> environment;  // NAME=value settings added to the program's
+    std::vector<std::string> arguments;    // the program's command line after its name
 };
 
 // The program under test, started in a working folder with its standard
