@@ -66,6 +66,10 @@ constexpr double fullScreenDeadline = 60;
 constexpr double reactionDeadline = 30;
 constexpr double quietDeadline = 40;
 constexpr double quietSample = 0.5;      // seconds of wall time per processor-time sample
+// Quiet samples in a row that count as quiet: a window manager may show the
+// window again on its own a moment after hiding it (dwm, when asked for
+// full screen again).
+constexpr int quietSamplesInARow = 4;
 constexpr double quietCpuShare = 0.1;    // of one core: ticks only, no frames
 constexpr double drawingCpuShare = 0.3;  // of one core: frames back to back
 constexpr double reddishMargin = 40;     // red above green and blue: a selected object
@@ -547,6 +551,17 @@ public:
         return before >= 0 && after >= 0 && (below ? share < limit : share > limit);
     }
 
+    // Quiet, and quiet still for a few samples more.
+    bool staysQuiet(double& share) {
+        int inARow = 0;
+        return waitUntil(
+            [&] {
+                inARow = cpuShare(true, quietCpuShare, share) ? inARow + 1 : 0;
+                return inARow >= quietSamplesInARow;
+            },
+            quietDeadline, 0);
+    }
+
     // Keys go to the window with the focus, which a new or restored window
     // has not under every desktop, and a window manager may move it while it
     // settles the window: asked until the window has it.
@@ -659,7 +674,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         waitUntil([&] { return cpuShare(false, drawingCpuShare, drawing); }, reactionDeadline, 0))
         << "shown, the program uses only " << 100 * drawing << " % of a core";
     hide();
-    EXPECT_TRUE(waitUntil([&] { return cpuShare(true, quietCpuShare, quiet); }, quietDeadline, 0))
+    EXPECT_TRUE(staysQuiet(quiet))
         << "out of sight, the program still uses " << 100 * quiet << " % of a core";
     show();
     EXPECT_TRUE(
@@ -673,7 +688,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     if (desktop.steps & killWindowManager) {
         hide();
         EXPECT_TRUE(
-            waitUntil([&] { return cpuShare(true, quietCpuShare, quiet); }, quietDeadline, 0))
+            staysQuiet(quiet))
             << "minimised, the program still uses " << 100 * quiet << " % of a core";
         CommandResult killed = runCommand(
             {"bash", VARNHOLT_X_SESSION, "stop-window-manager", state}, reactionDeadline);

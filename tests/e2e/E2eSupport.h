@@ -88,7 +88,8 @@ public:
     // A window of our own over the whole screen, above everything, or 0.
     XWindowId cover();
     void uncover(XWindowId cover);
-    // The window of process `pid` titled `title`, or 0 while there is none.
+    // The window of process `pid` titled `title`, or 0 while there is none;
+    // a window that names no process counts by its title.
     XWindowId findWindow(pid_t pid, const std::string& title);
     // An ordinary window of another client, which the window manager
     // manages and can give the focus to; uncover() takes it away.
