@@ -35,7 +35,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -199,19 +198,8 @@ std::string runsFolder(const std::string& kind) {
     return folder;
 }
 
-// This run's pictures: one folder per run of the test program, named by its
-// start and process, so no run overwrites another's.
-const std::string& shotsFolder() {
-    static const std::string folder = [] {
-        char stamp[32];
-        std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
-        std::string path = runsFolder("shots") + "/" + stamp + "-" + std::to_string(getpid());
-        mkdir(path.c_str(), 0755);
-        return path;
-    }();
-    return folder;
-}
+// This run's pictures.
+std::string shotsFolder() { return runFolder(std::string(VARNHOLT_TEST_RUNS) + "/shots"); }
 
 // A rectangle of the root window: a monitor, or where a window lies.
 struct Area {

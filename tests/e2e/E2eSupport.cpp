@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -126,6 +127,23 @@ bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds,
             return false;
         sleepSeconds(intervalSeconds);
     }
+}
+
+std::string runFolder(const std::string& parent) {
+    static std::string made;
+    if (!made.empty())
+        return made;
+    for (size_t slash = parent.find('/', 1); slash != std::string::npos;
+         slash = parent.find('/', slash + 1))
+        mkdir(parent.substr(0, slash).c_str(), 0755);
+    mkdir(parent.c_str(), 0755);
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
+    std::string folder = parent + "/" + stamp + "-" + std::to_string(getpid());
+    if (mkdir(folder.c_str(), 0755) == 0)
+        made = folder;
+    return made;
 }
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }

@@ -38,6 +38,11 @@ bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds,
 
 void sleepSeconds(double seconds);
 
+// A folder of its own under `parent` (made where missing) for this run of
+// a test program, named by its start and process id so that no run's
+// pictures overwrite another's; "" when it cannot be made.
+std::string runFolder(const std::string& parent);
+
 using Rgb = std::array<int, 3>;
 
 // A picture of the whole screen, rows from the top.
