@@ -51,8 +51,6 @@ int main(int argc, char** argv) {
     startStandardOutput();
     glutInit(&argc, argv);
     theApplication = new Application();
-    theApplication->windowX = 50;
-    theApplication->windowY = 50;
     theApplication->screenWidth = toolkitScreenWidth();
     theApplication->screenHeight = toolkitScreenHeight();
     theApplication->run();

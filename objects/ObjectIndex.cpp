@@ -34,12 +34,13 @@ std::uint32_t swapRemove(std::vector<std::uint32_t>& members, std::uint32_t plac
     return last;
 }
 
-}  // namespace
-
-void refileObject(SceneObject& object) {
+// What a linked object's placing fields call on a change.
+void refileLinked(SceneObject& object) {
     if (object.indexLink.index->files(object))
         object.indexLink.index->refile(object);
 }
+
+}  // namespace
 
 // ---- filing ----
 
@@ -202,6 +203,7 @@ std::uint32_t ObjectIndex::insert(SceneObject* object, std::uint64_t key) {
         IndexLink& link = object->indexLink;
         e.tracked = true;
         e.nextOfObject = files(*object) ? link.firstEntry : none;
+        IndexLink::refile = refileLinked;
         link.index = this;
         link.firstEntry = id;
         link.generation = generation;

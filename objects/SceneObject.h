@@ -68,10 +68,11 @@ struct IndexLink {
     IndexLink() = default;
     IndexLink(const IndexLink&) {}
     IndexLink& operator=(const IndexLink&) { return *this; }
-};
 
-// Re-files the object in the index that links it (objects/ObjectIndex.cpp).
-void refileObject(SceneObject& object);
+    // Re-files the object in the index that links it. The index, which
+    // knows how, names it here as it links its first object.
+    inline static void (*refile)(SceneObject& object) = nullptr;
+};
 
 class SceneObject {
 public:
@@ -167,7 +168,7 @@ template <typename T, PlacingField field> Placing<T, field>& Placing<T, field>::
     }
     auto& object = *reinterpret_cast<SceneObject*>(reinterpret_cast<char*>(this) - offset);
     if (object.indexLink.index)
-        refileObject(object);
+        IndexLink::refile(object);
     return *this;
 }
 

@@ -1,12 +1,14 @@
 // Keys and focus: the X event behind each key and button callback, its
-// modifiers as the user means them, every physical key release, and the loss
-// of the keyboard focus, none of which GLUT reports as they are.
+// modifiers as the user means them, the buttons held, every physical key
+// release, and the loss of the keyboard focus, none of which GLUT reports
+// as they are. The events arrive through platform/XlibHooks.cpp.
 #include "platform/Toolkit.h"
+#include "platform/XConnection.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
 
 namespace {
 XKeyEvent currentKey{};  // the last key event the toolkit took from X
@@ -16,16 +18,71 @@ bool inputKnown = false;
 void (*focusLost)() = nullptr;
 void (*keyReleased)(int keyCode) = nullptr;
 
-Bool anyEvent(Display*, XEvent*, XPointer) { return True; }
+// The modifier bits the Shift, Control and Alt keys are on, as the
+// server's modifier map has them; read at the first event and again when
+// the map changes (xmodmap can put the Alt keys on Mod4).
+struct ModifierBits {
+    unsigned shift = ShiftMask, ctrl = ControlMask, alt = Mod1Mask;
+};
+ModifierBits modifierBits;
+bool modifierBitsRead = false;
 
-void noteEvent(const XEvent& event) {
+// The buttons held, from the button events themselves: the state a motion
+// event carries is as the toolkit filled it in.
+unsigned heldButtons = 0;  // Button1Mask ... Button5Mask
+
+unsigned buttonMask(unsigned button) {
+    return button >= 1 && button <= 5 ? Button1Mask << (button - 1) : 0;
+}
+
+void readModifierBits(Display* display) {
+    modifierBitsRead = true;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map)
+        return;
+    unsigned shift = 0, ctrl = 0, alt = 0, meta = 0;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int k = 0; k < map->max_keypermod; ++k) {
+            KeyCode code = map->modifiermap[modifier * map->max_keypermod + k];
+            if (code == 0)
+                continue;
+            // A key's first symbol names the key (Alt_L, Super_L).
+            int perCode = 0;
+            KeySym* syms = XGetKeyboardMapping(display, code, 1, &perCode);
+            KeySym sym = syms && perCode > 0 ? syms[0] : NoSymbol;
+            if (syms)
+                XFree(syms);
+            unsigned bit = 1u << modifier;
+            if (sym == XK_Shift_L || sym == XK_Shift_R)
+                shift |= bit;
+            else if (sym == XK_Control_L || sym == XK_Control_R)
+                ctrl |= bit;
+            else if (sym == XK_Alt_L || sym == XK_Alt_R)
+                alt |= bit;
+            else if (sym == XK_Meta_L || sym == XK_Meta_R)
+                meta |= bit;
+        }
+    XFreeModifiermap(map);
+    // Meta stands in for Alt only on a map with no Alt key on a modifier.
+    modifierBits = {shift ? shift : ShiftMask, ctrl ? ctrl : ControlMask,
+                    alt ? alt : (meta ? meta : Mod1Mask)};
+}
+
+void noteInputState(unsigned state) {
+    inputState = state;
+    inputKnown = true;
+}
+}  // namespace
+
+void keysNoteEvent(XEvent& event) {
+    if (!modifierBitsRead)
+        readModifierBits(event.xany.display);
     switch (event.type) {
     case KeyPress:
     case KeyRelease:
         currentKey = event.xkey;
         keyKnown = true;
-        inputState = event.xkey.state;
-        inputKnown = true;
+        noteInputState(event.xkey.state);
         // Before the toolkit sees it: the toolkit drops a release that gives
         // no character it knows, such as `]` let go after a switch to a
         // Cyrillic group, and the key would stay held for good.
@@ -33,25 +90,63 @@ void noteEvent(const XEvent& event) {
             keyReleased(static_cast<int>(event.xkey.keycode));
         break;
     case ButtonPress:
+        heldButtons |= buttonMask(event.xbutton.button);
+        noteInputState(event.xbutton.state);
+        break;
     case ButtonRelease:
-        inputState = event.xbutton.state;
-        inputKnown = true;
+        heldButtons &= ~buttonMask(event.xbutton.button);
+        noteInputState(event.xbutton.state);
         break;
     case MotionNotify:
-        inputState = event.xmotion.state;
-        inputKnown = true;
+        // The toolkit tells a drag from a passive motion by these bits.
+        event.xmotion.state |= heldButtons;
+        noteInputState(event.xmotion.state);
+        break;
+    case MappingNotify:
+        if (event.xmapping.request == MappingModifier || event.xmapping.request == MappingKeyboard)
+            modifierBitsRead = false;
         break;
     case FocusOut:
         // Moving into a window of our own would be NotifyInferior; we have
         // none, so every other report means the keys now go elsewhere,
-        // including to a grab by the window manager.
-        if (event.xfocus.detail != NotifyInferior && focusLost)
-            focusLost();
+        // including to a grab by the window manager. A button let go there
+        // is never reported to us.
+        if (event.xfocus.detail != NotifyInferior) {
+            heldButtons = 0;
+            if (focusLost)
+                focusLost();
+        }
         break;
     default: break;
     }
 }
 
+// XInput2's button mask is a list of bytes, button n in byte n / 8. The
+// toolkit reads its first four bytes as one unsigned int, which holds the
+// same bits only on a little-endian processor; on a big-endian one the held
+// buttons are written where that reading finds them as well.
+void keysNoteEventData(XGenericEventCookie& cookie) {
+    if (cookie.type != GenericEvent || !cookie.data)
+        return;
+    auto* event = static_cast<XIDeviceEvent*>(cookie.data);
+    switch (cookie.evtype) {
+    case XI_ButtonPress: heldButtons |= buttonMask(static_cast<unsigned>(event->detail)); break;
+    case XI_ButtonRelease: heldButtons &= ~buttonMask(static_cast<unsigned>(event->detail)); break;
+    case XI_Motion:
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        if (event->buttons.mask_len >= 4)
+            for (unsigned button = 1; button <= 5; ++button)
+                if (heldButtons & buttonMask(button)) {
+                    XISetMask(event->buttons.mask, button);
+                    event->buttons.mask[3 - button / 8] |= 1u << (button % 8);
+                }
+#endif
+        break;
+    default: break;
+    }
+}
+
+namespace {
 // The character `event` gives with the modifiers in `dropped` left out, -1
 // when it gives none.
 int characterWithout(XKeyEvent event, unsigned dropped) {
@@ -63,49 +158,38 @@ int characterWithout(XKeyEvent event, unsigned dropped) {
 }
 }  // namespace
 
-// GLUT takes every event through XNextEvent and calls the key callbacks
-// while it handles the event it took last, so the program's own definition,
-// which the dynamic linker prefers to Xlib's, sees each event just before
-// GLUT does. XIfEvent with a predicate that takes anything is XNextEvent:
-// it flushes, blocks until an event is there, and removes the first one.
-// Every connection of the process reads through here, the window watch's
-// own among them (platform/WindowManager.cpp); only the toolkit's, the one
-// its GL context is current on, carries the key and focus events noted.
-extern "C" int XNextEvent(Display* display, XEvent* event) {
-    int result = XIfEvent(display, event, anyEvent, nullptr);
-    if (display == glXGetCurrentDisplay())
-        noteEvent(*event);
-    return result;
-}
-
 // The toolkit counts CapsLock as SHIFT and passes the bits of NumLock, the
 // Super keys and AltGr on, so a digit typed with ALT under NumLock or
-// CapsLock was never exactly ALT. Only the three keys the user holds count;
-// the keyboard group lives in bits of its own and never shows here. ALT is
-// the first modifier, as in every X keymap and as the toolkit reads it.
+// CapsLock was never exactly ALT. Only the three keys the user holds count,
+// on whichever bits the modifier map puts them; the keyboard group lives in
+// bits of its own and never shows here.
 int toolkitModifiers() {
     if (!inputKnown)
         return glutGetModifiers();
     int mask = 0;
-    if (inputState & ShiftMask)
+    if (inputState & modifierBits.shift)
         mask |= GLUT_ACTIVE_SHIFT;
-    if (inputState & ControlMask)
+    if (inputState & modifierBits.ctrl)
         mask |= GLUT_ACTIVE_CTRL;
-    if (inputState & Mod1Mask)
+    if (inputState & modifierBits.alt)
         mask |= GLUT_ACTIVE_ALT;
     return mask;
 }
 
 int toolkitKeyCode() { return keyKnown ? static_cast<int>(currentKey.keycode) : 0; }
 
-int toolkitKeyWithoutCtrl() { return keyKnown ? characterWithout(currentKey, ControlMask) : -1; }
+int toolkitKeyWithoutCtrl() {
+    return keyKnown ? characterWithout(currentKey, modifierBits.ctrl) : -1;
+}
 
-int toolkitKeyWithoutShift() { return keyKnown ? characterWithout(currentKey, ShiftMask) : -1; }
+int toolkitKeyWithoutShift() {
+    return keyKnown ? characterWithout(currentKey, modifierBits.shift) : -1;
+}
 
 void toolkitKeyReleaseFunc(void (*callback)(int keyCode)) { keyReleased = callback; }
 
 // GLUT selects no focus events on its window; the focus events it then
-// receives it passes over, after XNextEvent above has seen them.
+// receives it passes over, after the hook has seen them.
 void toolkitFocusLostFunc(void (*callback)()) {
     focusLost = callback;
     Display* display = glXGetCurrentDisplay();

@@ -4,14 +4,11 @@
 // toolkitScreenHeight).
 #pragma once
 
+#include "platform/WindowWatch.h"
+
 #include <X11/Xlib.h>
 
 #include <vector>
-
-struct MonitorArea {
-    int x = 0, y = 0, width = 0, height = 0;  // root window pixels
-    int index = -1;                           // the desktop conventions' monitor number; -1 none
-};
 
 // The monitors as the X server names them (Xinerama heads, which RandR
 // serves as well); the whole screen as one where it names none.
@@ -29,9 +26,3 @@ MonitorArea pointerMonitor(Display* display);
 // The monitor the window belongs on, as the window set-up and the watch on
 // the window last chose it; empty (width 0) before either has.
 MonitorArea& windowMonitor();
-
-// The platform's own X connection (platform/WindowManager.cpp), beside the
-// toolkit's, on the display named (the toolkit's, or DISPLAY when null);
-// opened at the first call, null when it cannot be. Errors on it are races
-// with windows that go, and are let pass.
-Display* ownConnection(const char* displayName);

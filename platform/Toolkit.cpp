@@ -1,6 +1,7 @@
 // Toolkit: the real answers, from GLUT, Xlib and the standard library.
 #include "platform/Toolkit.h"
 #include "platform/Monitors.h"
+#include "platform/XConnection.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -36,8 +37,8 @@ const MonitorArea& screenMonitor() {
     MonitorArea& monitor = windowMonitor();
     if (monitor.width > 0)
         return monitor;
-    Display* glut = glXGetCurrentDisplay();
-    if (Display* display = ownConnection(glut ? DisplayString(glut) : nullptr))
+    // Asked on the toolkit's own connection, whichever display it opened.
+    if (Display* display = toolkitDisplay())
         monitor = pointerMonitor(display);
     else
         monitor = {0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), -1};
@@ -60,6 +61,19 @@ void toolkitSetCursor(int shape) { glutSetCursor(shape); }
 
 void toolkitResizeWindow(int width, int height) { glutReshapeWindow(width, height); }
 
+void changeNormalHints(Display* display, Window window, void (*change)(XSizeHints&, const void*),
+                       const void* context) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, hints, &supplied))
+        hints->flags = 0;
+    change(*hints, context);
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
 // GLUT has no word for a size limit, so the hint goes to the window through
 // Xlib. The window's other size hints (the position and size it was created
 // with) are kept. The current GL drawable is the window GLUT made current.
@@ -68,17 +82,18 @@ void toolkitLimitWindowSize(int width, int height) {
     GLXDrawable window = glXGetCurrentDrawable();
     if (!display || window == None || width <= 0 || height <= 0)
         return;
-    XSizeHints* hints = XAllocSizeHints();
-    if (!hints)
-        return;
-    long supplied = 0;
-    if (!XGetWMNormalHints(display, window, hints, &supplied))
-        hints->flags = 0;
-    hints->flags |= PMaxSize;
-    hints->max_width = width;
-    hints->max_height = height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
+    struct Limit {
+        int width, height;
+    } limit{width, height};
+    changeNormalHints(
+        display, window,
+        [](XSizeHints& hints, const void* context) {
+            const Limit& l = *static_cast<const Limit*>(context);
+            hints.flags |= PMaxSize;
+            hints.max_width = l.width;
+            hints.max_height = l.height;
+        },
+        &limit);
     XFlush(display);
 }
 

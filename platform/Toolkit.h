@@ -2,9 +2,11 @@
 // system's own code reads or changes, behind plain functions. The bottom
 // floor of the house: it includes nothing of ours.
 //
-// The program links platform/Toolkit.cpp and platform/Keys.cpp, which ask
-// GLUT, Xlib and the standard library; the tests link a fake of the same
-// functions whose answers they choose (tests/ToolkitFake.h).
+// The program links the real layer (the varnholt-platform library), which
+// asks GLUT, OpenGL's GLX, Xlib and Xinerama, and the dynamic loader for
+// the Xlib functions it stands between (platform/XlibHooks.cpp); the tests
+// link a fake of the same functions whose answers they choose
+// (tests/ToolkitFake.h).
 #pragma once
 
 #include <cstdint>

@@ -1,79 +1,71 @@
 // WindowManager: what the desktop's window manager does with the window:
 // full screen as it offers it, and the window's visibility (minimised,
-// hidden, on a desktop that is not shown), none of which GLUT reports.
+// hidden, on a desktop that is not shown, moved off every monitor), none of
+// which GLUT reports. The X side of the watch: it reads the server into the
+// record of platform/WindowWatch.h, asks that file's decision what to do,
+// and does it.
 //
 // The window's state is read, and its frames asked about, on a second X
-// connection of our own. The frames belong to the window manager and can go
-// between a walk and a request about them; the errors such a race brings
-// stay on this connection, whose handler passes over them, instead of
-// reaching GLUT's, whose handler ends the process. The connection selects
-// property and structure events on the window, on the frames around it, on
-// the root window and on the window manager's check window. Its queue is
-// read without waiting, once a tick: a read of the socket, no request to the
-// server unless an event says something changed.
+// connection of our own, opened on the toolkit's display. The frames belong
+// to the window manager and can go between a walk and a request about them;
+// the errors such a race brings stay on this connection, whose handler
+// passes over them, instead of reaching GLUT's, whose handler ends the
+// process. Its queue is read without waiting, once a tick: a read of the
+// socket, no request to the server unless an event says something changed.
+//
+// Where that connection cannot be had (the server has no client slot to
+// spare), the toolkit's own full screen stands in, on the window laid over
+// its monitor before its map; nothing is watched then.
 #include "platform/Monitors.h"
 #include "platform/Toolkit.h"
+#include "platform/WindowWatch.h"
+#include "platform/XConnection.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+extern bool openingOwnConnection;  // platform/XlibHooks.cpp
+
 namespace {
 
-// ICCCM's WM_STATE value for a minimised window.
+// ICCCM's WM_STATE values.
+constexpr unsigned long withdrawnState = 0;
 constexpr unsigned long iconicState = 3;
-// _NET_WM_DESKTOP's value for a window shown on every desktop.
-constexpr unsigned long allDesktops = 0xFFFFFFFF;
-
-Display* own = nullptr;  // our connection; null when it could not be opened
-Window root = None;
-Window watched = None;       // the window whose state is read
-std::vector<Window> frames;  // its ancestors below the root, as last walked
-std::vector<MonitorArea> monitors;
 
 struct Atoms {
     Atom wmState, netWmState, hidden, fullScreen, fullScreenMonitors, wmDesktop, currentDesktop,
-        check, supported;
+        desktopCount, check, supported;
 };
-Atoms atoms{};
 
-// the window's state, as last read
-bool managed = false;  // a window manager has named the window's WM_STATE
-bool iconic = false;
-bool hidden = false;
-bool unviewable = false;
-bool unmapped = false;
-bool fullScreenNamed = false;  // the window manager says it shows the window full screen
-unsigned long windowDesktop = allDesktops;
-unsigned long currentDesktop = allDesktops;
+// Everything the watch keeps: the X handles, and the record the decision
+// reads and returns.
+struct Watch {
+    Display* own = nullptr;  // our connection; null when it could not be opened
+    bool ownTried = false;
+    Window root = None;
+    Window watched = None;       // the window whose state is read
+    Window check = None;         // the window manager's live check window
+    std::vector<Window> frames;  // the window's ancestors below the root, as last walked
+    Atoms atoms{};
+    bool atomsKnown = false;
+    bool fullScreenAtMap = false;  // the toolkit's next map is the window's first
+    bool withdrawn = false;        // unmapped with no manager keeping it, since the last map
+    WindowRecord record;
+    bool visible = true;
+};
+Watch watch;
 
-// The window manager: its live check window, if it follows the desktop
-// conventions, and whether it offers full screen.
-Window wmCheck = None;
-bool wmGrants = false;
-bool askWhenManaged = false;  // a window manager came: ask it once it has the window
-bool everGranted = false;     // it has shown the window full screen
-
-// Full screen asked for, and before the window's first map (see XMapWindow).
-bool fullScreenWanted = false;
-bool fullScreenAtMap = false;
-bool mapPrepared = false;
-
-// Laying the window out over its monitor, or mending a full screen laid out
-// wrong, once a layout has settled: a window manager can pass through other
-// layouts on its way.
-constexpr std::int64_t layoutSettleMs = 500;  // a layout unchanged this long is the final one
-constexpr int placeTries = 3;                 // a window manager that keeps moving it is let be
-std::int64_t layoutCheckAtMs = 0;             // 0: no layout to look at
-int placesLeft = placeTries;
-int requestedX = 0, requestedY = 0;  // where the window was last asked to go
-bool requested = false;
+// The toolkit's window's size as the server last reported it, against the
+// size a window manager's own report (a sent ConfigureNotify) may name.
+struct ServerSize {
+    Window window = None;
+    int width = 0, height = 0;
+};
+ServerSize serverSize;
 
 XErrorHandler earlierHandler = nullptr;
 
@@ -81,9 +73,44 @@ XErrorHandler earlierHandler = nullptr;
 // connection are such races, not the program's; Xlib's handler, which ends
 // the process, is kept for GLUT's.
 int ignoreOwnErrors(Display* display, XErrorEvent* event) {
-    if (display == own)
+    if (display == watch.own)
         return 0;
     return earlierHandler ? earlierHandler(display, event) : 0;
+}
+
+void internAtoms(Display* display) {
+    if (watch.atomsKnown)
+        return;
+    watch.atomsKnown = true;
+    auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+    watch.atoms = {atom("WM_STATE"),
+                   atom("_NET_WM_STATE"),
+                   atom("_NET_WM_STATE_HIDDEN"),
+                   atom("_NET_WM_STATE_FULLSCREEN"),
+                   atom("_NET_WM_FULLSCREEN_MONITORS"),
+                   atom("_NET_WM_DESKTOP"),
+                   atom("_NET_CURRENT_DESKTOP"),
+                   atom("_NET_NUMBER_OF_DESKTOPS"),
+                   atom("_NET_SUPPORTING_WM_CHECK"),
+                   atom("_NET_SUPPORTED")};
+}
+
+// Our own connection, on the display the toolkit opened and never another;
+// tried once, and only once that display is known.
+Display* ownConnection() {
+    Display* toolkit = toolkitDisplay();
+    if (watch.ownTried || !toolkit)
+        return watch.own;
+    watch.ownTried = true;
+    openingOwnConnection = true;
+    watch.own = XOpenDisplay(DisplayString(toolkit));
+    openingOwnConnection = false;
+    if (!watch.own)
+        return nullptr;
+    earlierHandler = XSetErrorHandler(ignoreOwnErrors);
+    watch.root = DefaultRootWindow(watch.own);
+    internAtoms(watch.own);
+    return watch.own;
 }
 
 // A 32-bit property as a list; empty when it is missing or of another type.
@@ -109,17 +136,12 @@ bool contains(const std::vector<unsigned long>& list, Atom atom) {
     return std::find(list.begin(), list.end(), atom) != list.end();
 }
 
-void internAtoms() {
-    auto atom = [](const char* name) { return XInternAtom(own, name, False); };
-    atoms = {atom("WM_STATE"),
-             atom("_NET_WM_STATE"),
-             atom("_NET_WM_STATE_HIDDEN"),
-             atom("_NET_WM_STATE_FULLSCREEN"),
-             atom("_NET_WM_FULLSCREEN_MONITORS"),
-             atom("_NET_WM_DESKTOP"),
-             atom("_NET_CURRENT_DESKTOP"),
-             atom("_NET_SUPPORTING_WM_CHECK"),
-             atom("_NET_SUPPORTED")};
+// A number the root names; `absent` when it names none. Xlib widens the
+// 32-bit items to longs, and all desktops' 0xFFFFFFFF comes back with its
+// sign carried into the upper bits.
+unsigned long cardinal(Window window, Atom name, unsigned long absent) {
+    std::vector<unsigned long> value = property(watch.own, window, name, XA_CARDINAL);
+    return value.empty() ? absent : value[0] & allDesktops;
 }
 
 // A window manager that follows the desktop conventions names a check window
@@ -127,31 +149,32 @@ void internAtoms() {
 // number of a window made since. The check window's end is selected before
 // it is asked about, so that an end between the two is not missed.
 Window liveCheckWindow() {
-    std::vector<unsigned long> named = property(own, root, atoms.check, XA_WINDOW);
+    std::vector<unsigned long> named =
+        property(watch.own, watch.root, watch.atoms.check, XA_WINDOW);
     if (named.empty() || named[0] == None)
         return None;
     Window check = named[0];
-    if (check != wmCheck)
-        XSelectInput(own, check, StructureNotifyMask);
-    if (property(own, check, atoms.check, XA_WINDOW) != named) {
-        XSelectInput(own, check, NoEventMask);
+    if (check != watch.check)
+        XSelectInput(watch.own, check, StructureNotifyMask);
+    if (property(watch.own, check, watch.atoms.check, XA_WINDOW) != named) {
+        XSelectInput(watch.own, check, NoEventMask);
         return None;
     }
     return check;
 }
 
-bool wmOffers(const char* name) {
-    return contains(property(own, root, atoms.supported, XA_ATOM), XInternAtom(own, name, False));
+// Whether the window manager offers full screen: both names in its list.
+bool managerOffersFullScreen() {
+    std::vector<unsigned long> offered =
+        property(watch.own, watch.root, watch.atoms.supported, XA_ATOM);
+    return contains(offered, watch.atoms.netWmState) && contains(offered, watch.atoms.fullScreen);
 }
 
-// A window manager is there while its check window lives, or, for one that
-// names none (twm), while the window sits in its frame.
-bool windowManagerThere() { return wmCheck != None || !frames.empty(); }
-
-void sendToRoot(Atom type, long a, long b, long c, long d, long e) {
+void sendToRoot(Display* display, Window window, Atom type, long a, long b, long c, long d,
+                long e) {
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = watched;
+    event.xclient.window = window;
     event.xclient.message_type = type;
     event.xclient.format = 32;
     event.xclient.data.l[0] = a;
@@ -159,326 +182,296 @@ void sendToRoot(Atom type, long a, long b, long c, long d, long e) {
     event.xclient.data.l[2] = c;
     event.xclient.data.l[3] = d;
     event.xclient.data.l[4] = e;
-    XSendEvent(own, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void sendToRoot(Atom type, long a, long b, long c, long d, long e) {
+    sendToRoot(watch.own, watch.watched, type, a, b, c, d, e);
 }
 
 constexpr long fromApplication = 1;  // the source a request names
+constexpr long removeState = 0, addState = 1;
 
 // Where there is more than one monitor, a window manager that offers it is
 // told which one the full screen is for, as it may otherwise take the one
 // the window's first place lies on.
 void askFullScreenMonitor() {
     long index = windowMonitor().index;
-    if (monitors.size() < 2 || index < 0 || !wmOffers("_NET_WM_FULLSCREEN_MONITORS"))
+    if (watch.record.monitors.size() < 2 || index < 0 ||
+        !contains(property(watch.own, watch.root, watch.atoms.supported, XA_ATOM),
+                  watch.atoms.fullScreenMonitors))
         return;
-    sendToRoot(atoms.fullScreenMonitors, index, index, index, index, fromApplication);
+    sendToRoot(watch.atoms.fullScreenMonitors, index, index, index, index, fromApplication);
 }
 
-// What a window manager that has the window already is asked.
-void askForFullScreen() {
-    constexpr long add = 1;
-    sendToRoot(atoms.netWmState, add, static_cast<long>(atoms.fullScreen), 0, fromApplication, 0);
+void askFullScreen(bool removeFirst) {
+    long fullScreen = static_cast<long>(watch.atoms.fullScreen);
+    if (removeFirst)
+        sendToRoot(watch.atoms.netWmState, removeState, fullScreen, 0, fromApplication, 0);
+    sendToRoot(watch.atoms.netWmState, addState, fullScreen, 0, fromApplication, 0);
     askFullScreenMonitor();
 }
 
-void readWindowState() {
-    std::vector<unsigned long> state = property(own, watched, atoms.wmState, atoms.wmState);
-    managed = !state.empty();
-    iconic = managed && state[0] == iconicState;
-    std::vector<unsigned long> net = property(own, watched, atoms.netWmState, XA_ATOM);
-    hidden = contains(net, atoms.hidden);
-    fullScreenNamed = contains(net, atoms.fullScreen);
-    std::vector<unsigned long> desktop = property(own, watched, atoms.wmDesktop, XA_CARDINAL);
-    // Xlib widens the 32-bit items to longs, and all desktops' 0xFFFFFFFF
-    // comes back with its sign carried into the upper bits.
-    windowDesktop = desktop.empty() ? allDesktops : desktop[0] & allDesktops;
-    std::vector<unsigned long> current = property(own, root, atoms.currentDesktop, XA_CARDINAL);
-    currentDesktop = current.empty() ? allDesktops : current[0] & allDesktops;
-}
-
-// Mapped but not viewable: a frame above it is unmapped, as on a desktop
-// that is not shown.
-void readViewable() {
-    XWindowAttributes attributes;
-    bool known = XGetWindowAttributes(own, watched, &attributes);
-    unviewable = known && attributes.map_state == IsUnviewable;
-    unmapped = known && attributes.map_state == IsUnmapped;
+// Full screen named on the window itself: read by a window manager as it
+// takes the window over, at its first map or when it starts later.
+void nameFullScreen(Display* display, Window window, const MonitorArea& m, size_t monitorCount) {
+    XChangeProperty(display, window, watch.atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&watch.atoms.fullScreen), 1);
+    long index = m.index;
+    long indices[4] = {index, index, index, index};
+    if (monitorCount > 1 && index >= 0)
+        XChangeProperty(display, window, watch.atoms.fullScreenMonitors, XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(indices), 4);
 }
 
 // The frames a window manager puts around the window change when it takes
 // the window over, so they are walked again at every reparenting.
 void walkFrames() {
-    for (Window frame : frames)
-        XSelectInput(own, frame, NoEventMask);
-    frames.clear();
-    Window window = watched;
+    for (Window frame : watch.frames)
+        XSelectInput(watch.own, frame, NoEventMask);
+    watch.frames.clear();
+    Window window = watch.watched;
     for (;;) {
         Window top = None, parent = None;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(own, window, &top, &parent, &children, &count))
+        if (!XQueryTree(watch.own, window, &top, &parent, &children, &count))
             break;
         if (children)
             XFree(children);
         if (parent == None || parent == top)
             break;
-        XSelectInput(own, parent, StructureNotifyMask);
-        frames.push_back(parent);
+        XSelectInput(watch.own, parent, StructureNotifyMask);
+        watch.frames.push_back(parent);
         window = parent;
     }
 }
 
-// The state a window manager left when it went names one nobody keeps
-// any more, and a window manager that starts would act on it: a stale
-// Iconic would minimise the window again. With nobody to show it, the
-// window is shown and covers its monitor as with no window manager.
-void forgetTheWindowManager() {
-    XDeleteProperty(own, watched, atoms.wmState);
-    XDeleteProperty(own, watched, atoms.netWmState);
-    managed = iconic = hidden = fullScreenNamed = false;
-    windowDesktop = allDesktops;
-    readViewable();
-    if (unmapped)
-        XMapWindow(own, watched);
-}
-
-// Called when the check window or the frames may have changed: a window
-// manager that came is asked for full screen, one that went is forgotten,
-// and either way the layout is looked at again. Whether one was there is
-// judged from before the frames were walked again.
-void readWindowManager(std::int64_t now, bool wasThere) {
+// A window manager is there while its check window lives, or, for one that
+// names none (twm), while the window sits in its frame.
+void readWindowManager() {
     Window check = liveCheckWindow();
-    bool changed = check != wmCheck;
-    if (changed) {
-        if (wmCheck != None)
-            XSelectInput(own, wmCheck, NoEventMask);
-        wmCheck = check;
-        wmGrants =
-            check != None && wmOffers("_NET_WM_STATE") && wmOffers("_NET_WM_STATE_FULLSCREEN");
-        askWhenManaged = wmGrants;
-        everGranted = false;
-    }
-    bool isThere = windowManagerThere();
-    if (wasThere && !isThere)
-        forgetTheWindowManager();
-    if (changed || wasThere != isThere) {
-        placesLeft = placeTries;
-        requested = false;
-        layoutCheckAtMs = now + layoutSettleMs;
-    }
+    if (check != watch.check && watch.check != None)
+        XSelectInput(watch.own, watch.check, NoEventMask);
+    watch.check = check;
+    WindowRecord& r = watch.record;
+    r.managerThere = check != None || !watch.frames.empty();
+    r.managerGrants = check != None && managerOffersFullScreen();
 }
 
-// The window's client area on the root window.
-bool clientArea(int& x, int& y, int& width, int& height) {
+void readWindowState() {
+    WindowRecord& r = watch.record;
+    const Atoms& atoms = watch.atoms;
+    std::vector<unsigned long> state =
+        property(watch.own, watch.watched, atoms.wmState, atoms.wmState);
+    bool named = !state.empty() && state[0] != withdrawnState;
+    r.managed = named || !watch.frames.empty();
+    r.iconic = named && state[0] == iconicState;
+    std::vector<unsigned long> net = property(watch.own, watch.watched, atoms.netWmState, XA_ATOM);
+    r.hidden = contains(net, atoms.hidden);
+    r.fullScreenNamed = contains(net, atoms.fullScreen);
+    r.windowDesktop = cardinal(watch.watched, atoms.wmDesktop, allDesktops);
+    r.currentDesktop = cardinal(watch.root, atoms.currentDesktop, allDesktops);
+    r.desktopCount = cardinal(watch.root, atoms.desktopCount, 0);
+}
+
+// Mapped but not viewable: a frame above it is unmapped, as on a desktop
+// that is not shown. Unmapped with nobody keeping it: withdrawn, and a map
+// after that is a new start for the window manager.
+bool readMapState() {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(watch.own, watch.watched, &attributes))
+        return false;
+    WindowRecord& r = watch.record;
+    r.mapped = attributes.map_state != IsUnmapped;
+    r.viewable = attributes.map_state != IsUnviewable;
+    if (!r.mapped && !r.iconic)
+        watch.withdrawn = true;
+    bool remapped = r.mapped && watch.withdrawn;
+    if (r.mapped)
+        watch.withdrawn = false;
+    return remapped;
+}
+
+// The client area on the root window, from the server itself.
+void readGeometry() {
     XWindowAttributes attributes;
     Window child = None;
-    if (!XGetWindowAttributes(own, watched, &attributes) ||
-        !XTranslateCoordinates(own, watched, root, 0, 0, &x, &y, &child))
-        return false;
-    width = attributes.width;
-    height = attributes.height;
-    return true;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(watch.own, watch.watched, &attributes) ||
+        !XTranslateCoordinates(watch.own, watch.watched, watch.root, 0, 0, &x, &y, &child))
+        return;
+    WindowRecord& r = watch.record;
+    r.x = x;
+    r.y = y;
+    r.width = attributes.width;
+    r.height = attributes.height;
 }
 
-bool exactly(const MonitorArea& m, int x, int y, int width, int height) {
-    return x == m.x && y == m.y && width == m.width && height == m.height;
+// The state a window manager left when it went names one nobody keeps any
+// more: it goes, but for the full screen wanted, which a window manager
+// that starts later reads as it takes the window over. With nobody to show
+// it, the window is shown.
+void forgetTheWindowManager() {
+    XDeleteProperty(watch.own, watch.watched, watch.atoms.wmState);
+    if (watch.record.fullScreenWanted)
+        nameFullScreen(watch.own, watch.watched, windowMonitor(), watch.record.monitors.size());
+    else
+        XDeleteProperty(watch.own, watch.watched, watch.atoms.netWmState);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(watch.own, watch.watched, &attributes) &&
+        attributes.map_state == IsUnmapped)
+        XMapWindow(watch.own, watch.watched);
 }
 
-// Where nobody grants full screen, the program lays the window out itself,
-// its client area exactly over its monitor, frame or not. A window manager
-// that frames it puts its frame where the window is asked to go, so the
-// frame goes as far off the monitor as the client area lies inside it.
-// Window managers differ in what of the frame goes there (its border or
-// what lies inside it), so a request that missed is put right by as much
-// as it missed.
-void coverMonitor(int x, int y) {
+// The client area laid exactly over the window's monitor, frame or not. A
+// window manager that frames it puts its frame where the window is asked
+// to go, so the frame goes as far off the monitor as the client area lies
+// inside it. Window managers differ in what of the frame goes there (its
+// border or what lies inside it), so a request that missed is put right by
+// as much as it missed.
+void coverMonitor() {
+    WindowRecord& r = watch.record;
     const MonitorArea& monitor = windowMonitor();
     int toX = monitor.x, toY = monitor.y;
     Window child = None;
     int frameX = 0, frameY = 0;
-    if (requested) {
-        toX = requestedX + monitor.x - x;
-        toY = requestedY + monitor.y - y;
-    } else if (!frames.empty() &&
-               XTranslateCoordinates(own, frames.back(), root, 0, 0, &frameX, &frameY, &child)) {
-        toX -= x - frameX;
-        toY -= y - frameY;
+    if (r.requested) {
+        toX = r.requestedX + monitor.x - r.x;
+        toY = r.requestedY + monitor.y - r.y;
+    } else if (!watch.frames.empty() &&
+               XTranslateCoordinates(watch.own, watch.frames.back(), watch.root, 0, 0, &frameX,
+                                     &frameY, &child)) {
+        toX -= r.x - frameX;
+        toY -= r.y - frameY;
     }
-    requestedX = toX;
-    requestedY = toY;
-    requested = true;
-    XMoveResizeWindow(own, watched, toX, toY, static_cast<unsigned int>(monitor.width),
+    r.requestedX = toX;
+    r.requestedY = toY;
+    r.requested = true;
+    XMoveResizeWindow(watch.own, watch.watched, toX, toY, static_cast<unsigned int>(monitor.width),
                       static_cast<unsigned int>(monitor.height));
 }
 
-// A window manager that grants full screen but lays the window out
-// elsewhere is asked again. awesome, which keeps a window named full screen
-// before its map below its bar, lays it out right when asked again. fluxbox,
-// asked once it has framed the window (as a fluxbox that starts while the
-// window is shown is), keeps the window below a title bar it no longer
-// shows; nothing short of a minimise and restore has it lay the window out
-// again, which is the later tries.
-constexpr std::int64_t restorePatienceMs = 2000;  // for the window manager to minimise it
-std::int64_t restoringSinceMs = 0;                // 0: no minimise of ours under way
-
-void askAgainForFullScreen(std::int64_t now) {
-    if (placesLeft == placeTries - 1) {
-        constexpr long remove = 0, add = 1;
-        long fullScreen = static_cast<long>(atoms.fullScreen);
-        sendToRoot(atoms.netWmState, remove, fullScreen, 0, fromApplication, 0);
-        sendToRoot(atoms.netWmState, add, fullScreen, 0, fromApplication, 0);
-        return;
-    }
-    restoringSinceMs = now;
-    XIconifyWindow(own, watched, DefaultScreen(own));
-}
-
-// Minimised by us to be laid out again: restored at once.
-void restoreIfMinimisedByUs(std::int64_t now) {
-    if (restoringSinceMs == 0)
-        return;
-    if (now - restoringSinceMs > restorePatienceMs) {
-        restoringSinceMs = 0;
-    } else if (iconic) {
-        restoringSinceMs = 0;
-        XMapWindow(own, watched);
-    }
-}
-
-// Looked at once the layout has settled: a full screen granted names the
-// monitor the window manager chose; anything else that does not cover the
-// window's monitor exactly is laid out again.
-void lookAtLayout(std::int64_t now) {
-    if (layoutCheckAtMs == 0 || now < layoutCheckAtMs)
-        return;
-    layoutCheckAtMs = 0;
-    if (unmapped || unviewable || (windowManagerThere() && (iconic || hidden)))
-        return;
-    int x = 0, y = 0, width = 0, height = 0;
-    if (!clientArea(x, y, width, height))
-        return;
-    everGranted = everGranted || (wmGrants && fullScreenNamed);
-    // Taken out of full screen by the window manager that granted it, or
-    // by the user through it, the window stays as they left it.
-    if (wmGrants && !fullScreenNamed && everGranted)
-        return;
-    if (wmGrants && fullScreenNamed) {
-        const MonitorArea& granted = monitorMostCovering(monitors, x, y, width, height);
-        if (exactly(granted, x, y, width, height))
-            windowMonitor() = granted;
-        else if (placesLeft-- > 0)
-            askAgainForFullScreen(now);
-        return;
-    }
-    if (exactly(windowMonitor(), x, y, width, height) || placesLeft <= 0)
-        return;
-    placesLeft--;
-    coverMonitor(x, y);
-}
-
-// The window is unmapped yet: laid over the pointer's monitor, and named
-// full screen there where a window manager offers it, so that it takes the
-// window over full screen from the start.
-void prepareFirstMap(Display* display, Window window) {
-    if (!ownConnection(DisplayString(display)))
-        return;
-    root = DefaultRootWindow(own);
-    internAtoms();
-    monitors = monitorsOf(own);
-    windowMonitor() = pointerMonitor(own);
+void fitMonitor() {
+    const WindowRecord& r = watch.record;
     const MonitorArea& m = windowMonitor();
-    XMoveResizeWindow(display, window, m.x, m.y, static_cast<unsigned int>(m.width),
-                      static_cast<unsigned int>(m.height));
-    if (XSizeHints* hints = XAllocSizeHints()) {
-        long supplied = 0;
-        if (!XGetWMNormalHints(display, window, hints, &supplied))
-            hints->flags = 0;
-        hints->flags |= USPosition | USSize;
-        hints->x = m.x;
-        hints->y = m.y;
-        hints->width = m.width;
-        hints->height = m.height;
-        XSetWMNormalHints(display, window, hints);
-        XFree(hints);
-    }
-    Window check = liveCheckWindow();
-    if (check != None && wmOffers("_NET_WM_STATE") && wmOffers("_NET_WM_STATE_FULLSCREEN")) {
-        XChangeProperty(display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&atoms.fullScreen), 1);
-        long index = m.index;
-        long indices[4] = {index, index, index, index};
-        if (monitors.size() > 1 && index >= 0)
-            XChangeProperty(display, window, atoms.fullScreenMonitors, XA_CARDINAL, 32,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(indices), 4);
-    }
-    if (check != None)
-        XSelectInput(own, check, NoEventMask);
-    mapPrepared = true;
+    XResizeWindow(watch.own, watch.watched, static_cast<unsigned int>(m.x + m.width - r.x),
+                  static_cast<unsigned int>(m.y + m.height - r.y));
+}
+
+void act(const WatchAction& action) {
+    if (action.forgetManager)
+        forgetTheWindowManager();
+    if (action.askFullScreen || action.askAgain)
+        askFullScreen(action.askAgain);
+    if (action.coverMonitor)
+        coverMonitor();
+    if (action.fitMonitor)
+        fitMonitor();
+    if (action.monitorChosen)
+        windowMonitor() = action.monitor;
+    watch.visible = action.visible;
+}
+
+void step(const WatchEvent& event) {
+    WatchStep next = decideWatch(watch.record, event, windowMonitor());
+    watch.record = next.record;
+    act(next.action);
 }
 
 }  // namespace
 
-Display* ownConnection(const char* displayName) {
-    static bool tried = false;
-    if (tried)
-        return own;
-    tried = true;
-    own = XOpenDisplay(displayName);
-    if (own)
-        earlierHandler = XSetErrorHandler(ignoreOwnErrors);
-    return own;
+void watchBeforeMap(Display* display, Window window) {
+    if (!watch.fullScreenAtMap || display != toolkitDisplay())
+        return;
+    watch.fullScreenAtMap = false;
+    // The window is unmapped yet: laid over the pointer's monitor, and named
+    // full screen there, so that a window manager takes it over full screen
+    // from the start. Only the root is asked about, on the toolkit's own
+    // connection: nothing here can name a window that goes.
+    internAtoms(display);
+    watch.record.monitors = monitorsOf(display);
+    windowMonitor() = pointerMonitor(display);
+    const MonitorArea& m = windowMonitor();
+    XMoveResizeWindow(display, window, m.x, m.y, static_cast<unsigned int>(m.width),
+                      static_cast<unsigned int>(m.height));
+    changeNormalHints(
+        display, window,
+        [](XSizeHints& hints, const void* context) {
+            const MonitorArea& area = *static_cast<const MonitorArea*>(context);
+            hints.flags |= USPosition | USSize;
+            hints.x = area.x;
+            hints.y = area.y;
+            hints.width = area.width;
+            hints.height = area.height;
+        },
+        &m);
+    nameFullScreen(display, window, m, watch.record.monitors.size());
 }
 
-// GLUT maps a window as it creates it and waits until it is shown, with no
-// way to name its state first: a state named after the map reaches the
-// window manager while it takes the window over, or once it has framed it,
-// and some then keep a frame or a place made for the window as it was. So
-// the program's own map request, the first once full screen is wanted, is
-// taken here on its way to Xlib, and the window named before it goes.
-extern "C" int XMapWindow(Display* display, Window window) {
-    using MapWindow = int (*)(Display*, Window);
-    static MapWindow xlibMap = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
-    if (fullScreenAtMap && display != own) {
-        fullScreenAtMap = false;
-        prepareFirstMap(display, window);
+// A window manager's own ConfigureNotify names the window's place on the
+// root, and should repeat its size; windowlab's names a height 50 pixels
+// short. The toolkit would lay its frames out at that size, so the size the
+// server last reported stands in.
+void watchNoteEvent(XEvent& event) {
+    if (event.type != ConfigureNotify)
+        return;
+    XConfigureEvent& configure = event.xconfigure;
+    if (!configure.send_event) {
+        serverSize = {configure.window, configure.width, configure.height};
+    } else if (configure.window == serverSize.window) {
+        configure.width = serverSize.width;
+        configure.height = serverSize.height;
     }
-    return xlibMap ? xlibMap(display, window) : 0;
 }
 
 void toolkitFullScreen() {
-    fullScreenWanted = true;
-    fullScreenAtMap = true;
+    watch.record.fullScreenWanted = true;
+    watch.fullScreenAtMap = true;
 }
 
 void toolkitWatchWindow() {
     Display* glut = glXGetCurrentDisplay();
     GLXDrawable window = glXGetCurrentDrawable();
-    if (!glut || window == None || !ownConnection(DisplayString(glut)))
+    if (!glut || window == None)
         return;
-    fullScreenAtMap = false;
-    watched = window;
-    root = DefaultRootWindow(own);
-    internAtoms();
-    if (monitors.empty())
-        monitors = monitorsOf(own);
+    watch.fullScreenAtMap = false;
+    if (!ownConnection()) {
+        // No watch: the window was laid over its monitor and named full
+        // screen before its map; a window manager that did not read the
+        // name is asked the standard way, on the toolkit's connection. Not
+        // through glutFullScreen: the toolkit toggles the state, and so
+        // takes a full screen already granted away.
+        internAtoms(glut);
+        if (watch.record.fullScreenWanted)
+            sendToRoot(glut, window, watch.atoms.netWmState, addState,
+                       static_cast<long>(watch.atoms.fullScreen), 0, fromApplication, 0);
+        XFlush(glut);
+        return;
+    }
+    watch.watched = window;
+    WindowRecord& r = watch.record;
+    if (r.monitors.empty())
+        r.monitors = monitorsOf(watch.own);
     if (windowMonitor().width == 0)
-        windowMonitor() = pointerMonitor(own);
-    XSelectInput(own, watched, PropertyChangeMask | StructureNotifyMask);
-    XSelectInput(own, root, PropertyChangeMask | StructureNotifyMask);
+        windowMonitor() = pointerMonitor(watch.own);
+    XSelectInput(watch.own, watch.watched, PropertyChangeMask | StructureNotifyMask);
+    XSelectInput(watch.own, watch.root, PropertyChangeMask | StructureNotifyMask);
     walkFrames();
-    std::int64_t now = toolkitClockMs();
-    readWindowManager(now, false);
-    // Named before the map, the state has reached the window manager; a
-    // window mapped before it was named is asked now.
-    askWhenManaged = fullScreenWanted && wmGrants && !mapPrepared;
-    if (fullScreenWanted && wmGrants && mapPrepared)
-        askFullScreenMonitor();
+    readWindowManager();
     readWindowState();
-    readViewable();
-    // The window manager may have laid the window out before the watch
-    // began, and then no event will come to say so.
-    layoutCheckAtMs = now + layoutSettleMs;
-    XFlush(own);
+    readMapState();
+    readGeometry();
+    WatchEvent event;
+    event.nowMs = toolkitClockMs();
+    event.started = true;
+    step(event);
+    // Named before the map, the state has reached the window manager; the
+    // monitor it is for is named again where there are several.
+    if (r.fullScreenWanted && r.managerGrants)
+        askFullScreenMonitor();
+    XFlush(watch.own);
 }
 
 namespace {
@@ -487,12 +480,14 @@ struct Changes {
          monitors = false;
 };
 
-void noteEvent(const XEvent& event, Changes& changes) {
+void noteChange(const XEvent& event, Changes& changes) {
+    const Atoms& atoms = watch.atoms;
     switch (event.type) {
     case PropertyNotify: {
         Atom atom = event.xproperty.atom;
-        if (event.xproperty.window == root) {
-            changes.state = changes.state || atom == atoms.currentDesktop;
+        if (event.xproperty.window == watch.root) {
+            changes.state =
+                changes.state || atom == atoms.currentDesktop || atom == atoms.desktopCount;
             changes.windowManager =
                 changes.windowManager || atom == atoms.check || atom == atoms.supported;
         } else {
@@ -505,10 +500,10 @@ void noteEvent(const XEvent& event, Changes& changes) {
     case UnmapNotify: changes.maps = true; break;
     case ReparentNotify: changes.frames = true; break;
     case ConfigureNotify:
-        (event.xconfigure.window == root ? changes.monitors : changes.layout) = true;
+        (event.xconfigure.window == watch.root ? changes.monitors : changes.layout) = true;
         break;
     case DestroyNotify:
-        changes.windowManager = changes.windowManager || event.xdestroywindow.window == wmCheck;
+        changes.windowManager = changes.windowManager || event.xdestroywindow.window == watch.check;
         break;
     default: break;
     }
@@ -516,50 +511,43 @@ void noteEvent(const XEvent& event, Changes& changes) {
 }  // namespace
 
 void toolkitTendWindow() {
-    if (!own || watched == None)
+    if (!watch.own || watch.watched == None)
         return;
     // The events only say what to read again; what they name is read once,
     // after the queue is empty, however many came.
     Changes changes;
-    while (XPending(own) > 0) {
+    while (XPending(watch.own) > 0) {
         XEvent event;
-        XNextEvent(own, &event);
-        noteEvent(event, changes);
+        XNextEvent(watch.own, &event);
+        noteChange(event, changes);
     }
-    std::int64_t now = toolkitClockMs();
-    bool wasThere = windowManagerThere();
+    WindowRecord& r = watch.record;
+    WatchEvent event;
+    event.nowMs = toolkitClockMs();
+    bool wasThere = r.managerThere;
+    Window checkBefore = watch.check;
     if (changes.frames)
         walkFrames();
-    int x = 0, y = 0, width = 0, height = 0;
-    if (changes.monitors && (monitors = monitorsOf(own), clientArea(x, y, width, height)))
-        windowMonitor() = monitorMostCovering(monitors, x, y, width, height);
-    if (changes.frames || changes.windowManager)
-        readWindowManager(now, wasThere);
-    if (changes.state)
+    if (changes.frames || changes.windowManager) {
+        readWindowManager();
+        event.managerLeft = wasThere && !r.managerThere;
+        event.managerArrived =
+            r.managerThere && (!wasThere || (watch.check != checkBefore && watch.check != None));
+    }
+    if (changes.state || changes.frames || changes.windowManager)
         readWindowState();
     if (changes.frames || changes.maps || changes.windowManager)
-        readViewable();
-    restoreIfMinimisedByUs(now);
-    if (changes.layout || changes.frames || changes.state || changes.maps || changes.monitors ||
-        changes.windowManager)
-        layoutCheckAtMs = now + layoutSettleMs;
-    if (fullScreenWanted) {
-        // Managed: named in WM_STATE, or at least framed.
-        if (askWhenManaged && (managed || !frames.empty()) && windowManagerThere()) {
-            askWhenManaged = false;
-            askForFullScreen();
-        }
-        lookAtLayout(now);
-        XFlush(own);
-    }
+        event.remapped = readMapState();
+    if (changes.monitors)
+        r.monitors = monitorsOf(watch.own);
+    if (changes.layout || changes.frames || changes.maps || changes.monitors)
+        readGeometry();
+    if (changes.monitors)
+        windowMonitor() = monitorMostCovering(r.monitors, r.x, r.y, r.width, r.height);
+    event.layoutChanged = changes.layout || changes.frames || changes.maps || changes.monitors;
+    event.stateChanged = changes.state || changes.windowManager;
+    step(event);
+    XFlush(watch.own);
 }
 
-bool toolkitWindowVisible() {
-    if (!own || watched == None)
-        return true;
-    bool otherDesktop = windowDesktop != allDesktops && currentDesktop != allDesktops &&
-                        windowDesktop != currentDesktop;
-    // What a window manager says counts only while it is there to say it.
-    bool hiddenByWindowManager = windowManagerThere() && (iconic || hidden || otherDesktop);
-    return !hiddenByWindowManager && !unviewable;
-}
+bool toolkitWindowVisible() { return watch.visible; }

@@ -169,6 +169,118 @@ TEST(ToolkitVisibility, MinimisedHiddenOrOnADesktopNotShownIsNotVisible) {
     XCloseDisplay(display);
 }
 
+namespace {
+struct Pointer {
+    int drags = 0, passives = 0, buttons = 0;
+};
+Pointer pointer;
+void dragged(int, int) { ++pointer.drags; }
+void movedFreely(int, int) { ++pointer.passives; }
+void clicked(int, int, int, int) { ++pointer.buttons; }
+
+// A pointer event of the window, sent as a client sends it.
+void sendPointer(int type, unsigned button, unsigned state) {
+    Display* display = glXGetCurrentDisplay();
+    Window window = glXGetCurrentDrawable();
+    XEvent event{};
+    event.type = type;
+    XButtonEvent& b = event.xbutton;  // motion events share the fields used here
+    b.display = display;
+    b.window = window;
+    b.root = DefaultRootWindow(display);
+    b.same_screen = True;
+    b.x = b.y = 20;
+    b.state = state;
+    b.button = button;
+    long mask = type == ButtonPress     ? ButtonPressMask
+                : type == ButtonRelease ? ButtonReleaseMask
+                                        : PointerMotionMask | ButtonMotionMask;
+    XSendEvent(display, window, False, mask, &event);
+    XFlush(display);
+}
+}  // namespace
+
+// The toolkit tells a drag from a passive motion by the button bits of the
+// motion's state, which it fills in itself from XInput2's mask, in the
+// processor's byte order. The platform knows which buttons are held from
+// the button events, so a motion while one is held is a drag whatever its
+// state says.
+TEST(ToolkitPointer, AMotionWhileAButtonIsHeldIsADragWhateverItsStateSays) {
+    pointer = Pointer{};
+    glutMouseFunc(clicked);
+    glutMotionFunc(dragged);
+    glutPassiveMotionFunc(movedFreely);
+    const struct {
+        const char* what;
+        int type;  // ButtonPress, ButtonRelease or MotionNotify
+        unsigned button, state;
+        int drags, passives;  // counts after the event
+    } steps[] = {
+        {"a motion, no button held", MotionNotify, 0, 0, 0, 1},
+        {"the first button pressed", ButtonPress, Button1, 0, 0, 1},
+        {"a motion whose state names the button", MotionNotify, 0, Button1Mask, 1, 1},
+        {"a motion whose state names none", MotionNotify, 0, 0, 2, 1},
+        {"the button let go", ButtonRelease, Button1, Button1Mask, 2, 1},
+        {"a motion after it", MotionNotify, 0, 0, 2, 2},
+        {"the third button pressed", ButtonPress, Button3, 0, 2, 2},
+        {"a motion whose state names none", MotionNotify, 0, 0, 3, 2},
+        {"the third let go", ButtonRelease, Button3, Button3Mask, 3, 2},
+        {"a motion after it", MotionNotify, 0, 0, 3, 3},
+    };
+    int buttons = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        sendPointer(step.type, step.button, step.state);
+        buttons += step.type != MotionNotify;
+        // The counts reached, and the button events all handled.
+        EXPECT_TRUE(pumpUntil([&] {
+            return pointer.drags == step.drags && pointer.passives == step.passives &&
+                   pointer.buttons == buttons;
+        })) << pointer.drags
+            << " drags, " << pointer.passives << " passive motions";
+    }
+    glutMouseFunc(nullptr);
+    glutMotionFunc(nullptr);
+    glutPassiveMotionFunc(nullptr);
+}
+
+namespace {
+int reshapedHeight = 0;
+std::vector<int> reshapedHeights;
+void reshaped(int, int height) {
+    reshapedHeight = height;
+    reshapedHeights.push_back(height);
+}
+}  // namespace
+
+// A window manager's own ConfigureNotify should repeat the window's size
+// (windowlab's names one 50 pixels short); the toolkit is handed the size
+// the server reported instead, and lays its frames out at the real size.
+TEST(ToolkitWindowSize, AWindowManagersReportDoesNotChangeTheSize) {
+    ASSERT_TRUE(windowSettlesAt(windowWidth, windowHeight, std::chrono::seconds(10)));
+    glutReshapeFunc(reshaped);
+    reshapedHeights.clear();
+    Display* display = glXGetCurrentDisplay();
+    Window window = glXGetCurrentDrawable();
+    XEvent event{};
+    event.type = ConfigureNotify;
+    event.xconfigure.display = display;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = 7;
+    event.xconfigure.y = 9;
+    event.xconfigure.width = windowWidth;
+    event.xconfigure.height = windowHeight - 50;
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+    // A real change after it, to know the report has been handled.
+    glutReshapeWindow(windowWidth, windowHeight + 10);
+    EXPECT_TRUE(pumpUntil([] { return reshapedHeight == windowHeight + 10; }));
+    EXPECT_EQ(std::count(reshapedHeights.begin(), reshapedHeights.end(), windowHeight - 50), 0);
+    EXPECT_TRUE(windowSettlesAt(windowWidth, windowHeight, std::chrono::seconds(10)));
+    EXPECT_TRUE(pumpUntil([] { return reshapedHeight == windowHeight; }));
+    glutReshapeFunc(nullptr);
+}
+
 // The monitor for a point or a window, on two monitors side by side of
 // unequal height and a third below the first.
 TEST(Monitors, APointOrAWindowBelongsOnTheMonitorThatHoldsMostOfIt) {
