@@ -478,7 +478,10 @@ public:
     void sendToRoot(const char* type, long a, long b) {
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = window;
+        // The desktop switch is the root window's message (subtle ignores
+        // it named with another window); activation names the window.
+        bool ofTheRoot = std::string(type) == "_NET_CURRENT_DESKTOP";
+        event.xclient.window = ofTheRoot ? screen.root : window;
         event.xclient.message_type = XInternAtom(screen.display, type, False);
         event.xclient.format = 32;
         event.xclient.data.l[0] = a;
