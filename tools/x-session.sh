@@ -196,9 +196,11 @@ cannotStart() {
 # showLogs LOG: the end of LOG and of each earlier try's (LOG.1, ...), and
 # of the X servers' logs, on standard error.
 showLogs() {
-    local file
+    local file shown=" "
     for file in "$state/$1".[0-9]* "$state/$1" "$state"/xvfb.log* "$state"/xephyr.log*; do
         [ -f "$file" ] || continue
+        case $shown in *" $file "*) continue ;; esac
+        shown="$shown$file "
         echo "---- the end of $file:" >&2
         tail -n 30 "$file" >&2
     done
@@ -548,7 +550,7 @@ true-*) ;;
 *)
     if $private || [ -z "${DISPLAY:-}" ]; then
         [ "$desktop" = openbox-picom-16 ] && depth=16
-        startXvfb || { echo "x-session.sh: no X server could be started; see $state/xvfb.log" >&2; endPrograms; exit 1; }
+        startXvfb || { echo "x-session.sh: no X server could be started" >&2; showLogs xvfb.log; endPrograms; exit 1; }
         ownServer=true
     elif answers "$DISPLAY"; then
         display=$DISPLAY
@@ -588,7 +590,8 @@ case $desktop in
 openbox | openbox-picom | openbox-xcompmgr | openbox-picom-16 | openbox-2mon)
     if ! windowManagerRuns; then
         startWindowManager openbox.log openbox || {
-            echo "x-session.sh: openbox did not start on $display; see $state/openbox.log" >&2
+            echo "x-session.sh: openbox did not start on $display" >&2
+            showLogs openbox.log
             endPrograms
             exit 1
         }
