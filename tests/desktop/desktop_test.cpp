@@ -64,7 +64,7 @@ constexpr double windowDeadline = 60;
 constexpr double fullScreenDeadline = 60;
 constexpr double reactionDeadline = 30;
 constexpr double quietDeadline = 40;
-constexpr double quietSample = 0.5;      // seconds of wall time per processor-time sample
+constexpr double quietSample = 0.5;  // seconds of wall time per processor-time sample
 // Quiet samples in a row that count as quiet: a window manager may show the
 // window again on its own a moment after hiding it (dwm, when asked for
 // full screen again).
@@ -233,8 +233,9 @@ public:
             return false;
         }
         folder = pattern;
-        std::vector<std::string> command{"bash",     VARNHOLT_X_SESSION, "start", folder, "--private",
-                                         "--desktop", desktop,           "--size", size};
+        std::vector<std::string> command{"bash",  VARNHOLT_X_SESSION, "start",
+                                         folder,  "--private",        "--desktop",
+                                         desktop, "--size",           size};
         command.insert(command.end(), serverOptions.begin(), serverOptions.end());
         CommandResult started = runCommand(command, sessionDeadline);
         skipped = started.status == 77;
@@ -678,8 +679,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     double left = 0;
     if (desktop.steps & killWindowManager) {
         hide();
-        EXPECT_TRUE(
-            staysQuiet(quiet))
+        EXPECT_TRUE(staysQuiet(quiet))
             << "minimised, the program still uses " << 100 * quiet << " % of a core";
         CommandResult killed = runCommand(
             {"bash", VARNHOLT_X_SESSION, "stop-window-manager", state}, reactionDeadline);
@@ -835,8 +835,8 @@ TEST_P(Surroundings, DisplayNamedOnTheCommandLine) {
         for (int w = 0; w < 8; ++w)
             XCreateSimpleWindow(client, DefaultRootWindow(client), 10 + 20 * w, 10 + 20 * c, 100,
                                 80, 0, 0, 0);
-        XMapWindow(client, XCreateSimpleWindow(client, DefaultRootWindow(client), 300 + 30 * c,
-                                               200, 200, 150, 0, 0, 0));
+        XMapWindow(client, XCreateSimpleWindow(client, DefaultRootWindow(client), 300 + 30 * c, 200,
+                                               200, 150, 0, 0, 0));
         XSync(client, False);
     }
     Display* watcher = clients.front();
@@ -962,9 +962,7 @@ TEST_P(Surroundings, WindowManagerStalledInBursts) {
     save("after-stalls");
     EXPECT_TRUE(full) << "after " << stalls << " stalls, not full screen: " << seen;
     bool banded = waitUntil(
-        [&] {
-            return program.output().find("---selecting multiple objects") != std::string::npos;
-        },
+        [&] { return program.output().find("---selecting multiple objects") != std::string::npos; },
         reactionDeadline);
     EXPECT_TRUE(banded) << "no pick line for the band; output: \"" << program.output() << "\"";
     expectDrawing("after the stalls");

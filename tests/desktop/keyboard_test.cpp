@@ -79,7 +79,7 @@ struct Keyboard {
     const char* layout;  // setxkbmap -layout
     const char* option;  // setxkbmap -option, "" for none
     bool numLock, capsLock;
-    bool groupSwitch;  // `]` held across a switch to the second group
+    bool groupSwitch;        // `]` held across a switch to the second group
     bool altOnMod4 = false;  // the Alt keys moved to Mod4, Super to Mod1
 };
 
@@ -148,8 +148,8 @@ public:
         CommandResult started = runCommand(
             {"bash", VARNHOLT_X_SESSION, "start", state, "--private", "--size", screenSize},
             sessionDeadline);
-        ASSERT_EQ(started.status, 0) << (started.timedOut ? "x-session.sh start timed out: " : "")
-                                     << started.output;
+        ASSERT_EQ(started.status, 0)
+            << (started.timedOut ? "x-session.sh start timed out: " : "") << started.output;
         std::string display = lastLine(started.output);
         setenv("DISPLAY", display.c_str(), 1);
         std::vector<std::string> setLayout{"setxkbmap", "-display", display, "-layout", row.layout};
@@ -288,8 +288,8 @@ public:
             windowDeadline, 0.1);
         ASSERT_TRUE(found && window)
             << "no window titled \"Varnholt World\" ("
-            << (program.running() ? "the program runs" : "the program has ended")
-            << "); stderr: \"" << program.errorOutput() << "\"";
+            << (program.running() ? "the program runs" : "the program has ended") << "); stderr: \""
+            << program.errorOutput() << "\"";
         int x = -1, y = -1, w = -1, h = -1;
         bool full = waitUntil(
             [&] {

@@ -346,10 +346,11 @@ XWindowId XScreen::findWindow(pid_t pid, const std::string& title) {
         unsigned char* data = nullptr;
         // Not every window manager leaves _NET_WM_PID on the window (wm2
         // takes it away): one without it is judged by its title alone.
-        bool named = XGetWindowProperty(display, current, pidAtom, 0, 1, False, XA_CARDINAL,
-                                        &type, &format, &count, &after, &data) == Success &&
+        bool named = XGetWindowProperty(display, current, pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                        &format, &count, &after, &data) == Success &&
                      data && format == 32 && count == 1;
-        bool ours = !named || *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+        bool ours =
+            !named || *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
         if (data)
             XFree(data);
         char* name = nullptr;

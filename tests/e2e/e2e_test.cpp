@@ -298,8 +298,8 @@ public:
             windowDeadline, 0.1);
         ASSERT_TRUE(found && window)
             << "no window titled \"Varnholt World\" appeared ("
-            << (program.running() ? "the program runs" : "the program has ended")
-            << "); stderr: \"" << program.errorOutput() << "\"";
+            << (program.running() ? "the program runs" : "the program has ended") << "); stderr: \""
+            << program.errorOutput() << "\"";
         int x = -1, y = -1, w = -1, h = -1;
         bool fullScreen = waitUntil(
             [&] {
