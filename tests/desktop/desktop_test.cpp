@@ -872,6 +872,16 @@ TEST_P(Surroundings, DisplayNamedOnTheCommandLine) {
               << " changed |\n";
 }
 
+// `-display` alone names the display, DISPLAY is empty: full screen there.
+TEST_P(Surroundings, DisplayNamedOnTheCommandLineAlone) {
+    Descriptors descriptors;
+    descriptors.environment = {"DISPLAY="};
+    descriptors.arguments = {"-display", DisplayString(screen.display)};
+    ASSERT_NO_FATAL_FAILURE(startFullScreen(descriptors));
+    expectDrawing("on the display named");
+    ASSERT_NO_FATAL_FAILURE(escEnds());
+}
+
 // A server with one client slot left, which the program's toolkit takes:
 // it gets full screen all the same, and draws.
 TEST_P(Surroundings, OneClientSlotLeft) {
