@@ -393,7 +393,10 @@ lxdePanelUp() { windowManagerRuns && panelShows lxpanel; }
 # startDesktopSession READY LOG COMMAND...: a window manager, or a session
 # that starts one, whose readiness READY tells; recorded in STATE/wm. One
 # that ends at once, unable to open a display that answered a moment
-# before (see startWindowManager), is started again.
+# before (see startWindowManager), is started again. READY is asked once
+# for each look: asked again, a query that fails now and then (a window that
+# goes while xdotool walks the tree) would turn a session that came up into
+# one that did not.
 startDesktopSession() {
     local ready=$1 log=$2 pid tries
     shift 2
@@ -401,9 +404,13 @@ startDesktopSession() {
         [ "$tries" -gt 1 ] && keepLog "$log"
         launchOnDesktop "$log" "$@"
         pid=$lastPid
-        upOrDied() { "$ready" || ! alive "$pid"; }
+        up=false
+        upOrDied() {
+            "$ready" && up=true && return 0
+            ! alive "$pid"
+        }
         waitFor "$patience" upOrDied
-        alive "$pid" && "$ready" && tail -n 1 "$state/pids" >"$state/wm" && return 0
+        $up && alive "$pid" && tail -n 1 "$state/pids" >"$state/wm" && return 0
         alive "$pid" && return 1
     done
     return 1
@@ -562,7 +569,7 @@ true-*) ;;
 esac
 
 # startWindowManager LOG COMMAND...: true once a window manager announces
-# itself on the display. Now and then, with sessions starting and stopping
+# itself on the display (asked once a look, as in startDesktopSession). Now and then, with sessions starting and stopping
 # side by side, a window manager cannot open the display of a new server that
 # answered a moment before; on a server of our own it is tried again on a
 # new one. The window manager is recorded in STATE/wm.
@@ -572,9 +579,13 @@ startWindowManager() {
         [ "$tries" -gt 1 ] && keepLog "$1"
         launchOnDesktop "$@"
         pid=$lastPid
-        upOrDied() { windowManagerRuns || ! alive "$pid"; }
+        up=false
+        upOrDied() {
+            windowManagerRuns && up=true && return 0
+            ! alive "$pid"
+        }
         waitFor "$patience" upOrDied
-        windowManagerRuns && tail -n 1 "$state/pids" >"$state/wm" && return 0
+        $up && tail -n 1 "$state/pids" >"$state/wm" && return 0
         if alive "$pid" || [ "$tries" -ge 3 ]; then
             return 1
         fi
