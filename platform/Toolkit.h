@@ -16,9 +16,9 @@ int toolkitWindowHeight();  // pixels
 // The screen the program lays itself out in: the monitor its window covers
 // (before the window exists, the one that holds the pointer); with one
 // monitor, the whole X screen.
-int toolkitScreenWidth();                         // pixels
-int toolkitScreenHeight();                        // pixels
-int toolkitModifiers();                           // SHIFT, CTRL, ALT of the input event (Keys.cpp)
+int toolkitScreenWidth();   // pixels
+int toolkitScreenHeight();  // pixels
+int toolkitModifiers();     // SHIFT, CTRL, ALT of the input event, as the modifier map puts them
 std::int64_t toolkitClockMs();                    // monotonic milliseconds
 void toolkitWarpPointer(int x, int y);            // toolkit window pixels, y down
 void toolkitSetCursor(int shape);                 // GLUT_CURSOR_*
@@ -56,29 +56,32 @@ inline float toolkitToGlRow(float toolkitY) {
 // In platform/Window.cpp, which the tests' fake links as well.
 void toolkitOpenWindow(const char* title, int x, int y, int width, int height);
 // Asks that the next window opened be full screen from its first map, on
-// the monitor that holds the pointer: laid over that monitor and, where a
-// window manager offers full screen, named full screen before it maps, as
-// some keep the frame or the place they made for a window asked later. The
-// watch below keeps it so: where nobody grants full screen (no window
-// manager, twm) the program places the window so that its client area
-// covers the monitor exactly, frame or not; a window manager that starts
-// later is asked, and one that leaves is let go of. Call it before
-// toolkitOpenWindow.
+// the monitor that holds the pointer: laid over that monitor and named full
+// screen before it maps, as some window managers keep the frame or the
+// place they made for a window asked later. The watch below keeps it so
+// (platform/WindowWatch.h holds the rules): a window manager that did not
+// honour the name, or dropped it at an unmap from outside, is asked the
+// standard way; where nobody grants full screen (no window manager, twm,
+// windowlab) the program places the window so that its client area covers
+// the monitor, frame or not, or as much of it as the window manager lets
+// it; a window manager that starts later is asked, and one that leaves is
+// let go of. Call it before toolkitOpenWindow.
 void toolkitFullScreen();
 // Starts watching what the window manager does with the current window
-// (platform/WindowManager.cpp): its visibility, minimised (WM_STATE Iconic),
-// hidden (_NET_WM_STATE_HIDDEN), on a virtual desktop not shown
-// (_NET_WM_DESKTOP against _NET_CURRENT_DESKTOP) or on a desktop whose frame
-// is unmapped, none of which GLUT reports; and the full screen asked for.
-// What a window manager says counts only while one is there (its check
-// window lives, or the window is framed): a stale Iconic left by one that
-// has gone does not.
+// (platform/WindowManager.cpp), on a connection of its own to the toolkit's
+// display: its visibility, minimised (WM_STATE Iconic), hidden
+// (_NET_WM_STATE_HIDDEN), on a virtual desktop not shown (_NET_WM_DESKTOP
+// against _NET_CURRENT_DESKTOP, where both name desktops that exist), on a
+// desktop whose frame is unmapped, or moved off every monitor, none of
+// which GLUT reports; and the full screen asked for. What a window manager
+// says counts only while one is there (its check window lives, or the
+// window is framed): a stale Iconic left by one that has gone does not.
+// Where the server has no client slot for that connection, nothing is
+// watched and the window counts as visible.
 void toolkitWatchWindow();
 // Reads what came in since the last call and keeps the full screen asked
-// for: asks a window manager that has just come, lays the window over its
-// monitor again where nobody grants full screen or the layout came out cut,
-// and lets go of one that has left. Never waits; asks the X server only when
-// an event says something changed. Once a tick.
+// for. Never waits; asks the X server only when an event says something
+// changed. Once a tick.
 void toolkitTendWindow();
 // Whether anyone can see the window, as last read by toolkitTendWindow.
 bool toolkitWindowVisible();

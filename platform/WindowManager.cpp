@@ -28,8 +28,6 @@
 #include <cstdint>
 #include <vector>
 
-extern bool openingOwnConnection;  // platform/XlibHooks.cpp
-
 namespace {
 
 // ICCCM's WM_STATE values.

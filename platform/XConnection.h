@@ -10,6 +10,9 @@
 // toolkit chose; null before glutInit. Every request of the program goes
 // there, or to a connection opened on its name.
 Display* toolkitDisplay();
+// Set while the watch opens a connection of its own, which is then not
+// taken for the toolkit's.
+extern bool openingOwnConnection;
 
 // Each event the toolkit takes from its connection, just before the toolkit
 // handles it; the two may mend what the toolkit would misread.

@@ -30,7 +30,6 @@ template <typename Function> Function xlib(const char* name) {
 Bool anyEvent(Display*, XEvent*, XPointer) { return True; }
 }  // namespace
 
-// The platform's own connection is opened while this is set.
 bool openingOwnConnection = false;
 
 Display* toolkitDisplay() { return toolkitConnection; }
