@@ -104,7 +104,15 @@ enum Steps : unsigned {
     pointerFixed = 2,
     // The compositor must be running (KWin may start without it).
     composited = 4,
+    // The window manager keeps every window below a bar of its own at the
+    // top (windowlab) and offers no full screen: the client area must
+    // reach the monitor's sides and bottom from just below the bar, its
+    // frame wholly on the monitor.
+    belowBar = 8,
 };
+
+// The most a bar and a title above the client area may take.
+constexpr int barAndTitleHeight = 60;
 
 struct Desktop {
     const char* name;  // as tools/x-session.sh knows it
@@ -152,7 +160,7 @@ const Desktop desktops[] = {
     {"dwm", Hide::keys, Keys::xtest, 0, XK_2, XK_1},
     {"subtle", Hide::otherDesktop, Keys::xtest},
     {"vtwm", Hide::keys, Keys::xtest, 0, XK_Right, XK_Left},
-    {"windowlab", Hide::minimise, Keys::xtest},
+    {"windowlab", Hide::minimise, Keys::xtest, belowBar},
     {"wm2", Hide::minimise, Keys::xtest},
 };
 // clang-format on
@@ -426,7 +434,9 @@ public:
 
     // The window covers the pointer's monitor exactly, and no decoration
     // shows on the screen: the frame is the window's size, or reaches off
-    // the screen only (twm's title bar, above the screen's top edge).
+    // the screen only (twm's title bar, above the screen's top edge); or,
+    // under a window manager that keeps a bar of its own, as much of the
+    // monitor as it lets the window have (belowBar).
     bool coversTheScreen(std::string& seen) {
         int x = 0, y = 0, w = 0, h = 0, fx = 0, fy = 0, fw = 0, fh = 0;
         Window frame = topFrame();
@@ -453,6 +463,13 @@ public:
         int sx0 = std::max(fx, 0), sy0 = std::max(fy, 0);
         int sx1 = std::min(fx + fw, rootWidth), sy1 = std::min(fy + fh, rootHeight);
         bool frameShowsNothing = screenSized(sx0, sy0, sx1 - sx0, sy1 - sy0);
+        if (GetParam().steps & belowBar) {
+            bool frameOnMonitor = fx >= monitor.x && fy >= monitor.y &&
+                                  fx + fw <= monitor.x + monitor.width &&
+                                  fy + fh <= monitor.y + monitor.height;
+            return onView && frameOnMonitor && x == monitor.x && w == monitor.width &&
+                   y + h == monitor.y + monitor.height && y <= monitor.y + barAndTitleHeight;
+        }
         return onView && screenSized(x, y, w, h) && frameShowsNothing;
     }
 
@@ -599,6 +616,12 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     bool full = waitUntil([&] { return coversTheScreen(seen); }, fullScreenDeadline);
     save("start");
     ASSERT_TRUE(full) << "not full screen: " << seen << "; stderr: " << program.errorOutput();
+    // The picture is the window's: the monitor, or below a window manager's
+    // bar the part of it the window has.
+    Area client;
+    ASSERT_TRUE(screen.windowGeometry(window, client.x, client.y, client.width, client.height));
+    screen.width = client.width;
+    screen.height = client.height;
     EXPECT_TRUE(waitUntil([&] { return statisticsShown(); }, reactionDeadline))
         << "no statistics at the bottom of the window";
 
@@ -639,7 +662,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
                            << colour[1] << ", " << colour[2]
                            << "); stderr: " << program.errorOutput();
     if (!(desktop.steps & pointerFixed)) {
-        click(monitor.x + x, monitor.y + y);
+        click(client.x + x, client.y + y);
         bool printed =
             waitUntil([&] { return clickHits(program.output()) >= 1; }, reactionDeadline);
         EXPECT_TRUE(printed) << "no \"---selecting one object, N hits total\" line with a hit for "
