@@ -230,8 +230,9 @@ public:
     // Options of the session's X server beyond the desktop and the size.
     std::vector<std::string> serverOptions;
 
-    // A session of `desktop` in a new folder under the build tree: its
-    // display, or "" with the skip's reason or the failure in `why`.
+    // A session of `desktop` in a new folder under the build tree: true with
+    // its display; false with the skip's reason, or with x-session.sh's
+    // output (the logs of every try among it), in `why`.
     bool startSession(std::string& folder, const char* desktop, const std::string& size,
                       std::string& display, std::string& why, bool& skipped) {
         std::string pattern = runsFolder("sessions") + "/XXXXXX";
