@@ -22,9 +22,11 @@ sessionPackages="xvfb openbox x11-utils xdotool"
 desktopPackages="dbus-daemon dbus-x11 picom xcompmgr xfwm4 mutter metacity i3-wm fluxbox icewm weston xwayland
     twm awesome kwin-x11 enlightenment bspwm herbstluftwm jwm wmaker xfce4-session xfce4-panel
     lxsession lxpanel lxde-common openbox-lxde-session marco mate-settings-daemon-common sway xserver-xephyr
+    matchbox-window-manager dwm subtle vtwm windowlab wm2
     x11-xserver-utils util-linux wmctrl xdotool"
 # The keyboard table (tests/desktop/keyboard_test.cpp): setxkbmap and the
-# layouts it sets.
+# layouts it sets; xmodmap, which moves the Alt keys to another modifier,
+# is x11-xserver-utils'.
 desktopPackages="$desktopPackages x11-xkb-utils xkb-data"
 
 # missingPackages PACKAGE...: those of them not installed, each after a space.

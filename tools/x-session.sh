@@ -5,7 +5,7 @@
 # ctest fixture (tests/CMakeLists.txt), the desktop matrix (tests/desktop),
 # tools/test.sh and tools/soak.sh.
 #
-#   x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME]
+#   x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] [--max-clients N]
 #   x-session.sh stop STATE
 #   x-session.sh stop-window-manager STATE
 #   x-session.sh start-window-manager STATE
@@ -25,7 +25,8 @@
 # display itself (-displayfd), so sessions started at once never meet on one.
 # Without --private it takes the DISPLAY it is given, which must answer, and
 # starts openbox there only when no window manager runs (as under xvfb-run).
-# The size (default 1024x768) is that of a new server's screen.
+# The size (default 1024x768) is that of a new server's screen, and
+# --max-clients (64 and up, as the X server takes it) its client limit.
 #
 # The desktops: openbox, openbox-picom and openbox-xcompmgr (openbox under a
 # compositor), xfwm4 and xfwm4-compositor, mutter (as an X11 window manager,
@@ -38,21 +39,24 @@
 # sway as the user nobody, as it refuses root); openbox-2mon, xfwm4-2mon,
 # i3-2mon and none-2mon (two monitors side by side, 1024x768 and 800x600, as
 # two Xinerama heads of an Xephyr on an Xvfb); and openbox-picom-16 (a
-# 16-bit display under picom). Each desktop runs with a home folder inside
-# STATE, so the settings it writes stay there. A desktop whose programs are
+# 16-bit display under picom); matchbox, dwm, subtle, vtwm (a virtual
+# desktop two screens wide, panned by Alt+Right and Alt+Left), windowlab
+# and wm2. Each desktop runs with a home folder and a TMPDIR inside STATE,
+# so the settings and files it writes stay there. A desktop whose programs are
 # missing ends start with status 77 and the reason on standard error; one
 # that is installed but does not come up, within a patient wait, is a
-# failure (status 1) with its log on standard error, as are other failures.
+# failure (status 1) with the logs of every try, the X server's among them,
+# on standard error, as are other failures; every try's log is kept in STATE.
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/script-helpers.sh"
 
 desktops="openbox openbox-picom openbox-xcompmgr xfwm4 xfwm4-compositor mutter metacity i3 fluxbox icewm none weston
 twm awesome kwin enlightenment bspwm herbstluftwm jwm wmaker xfce4-session lxde marco sway mutter-wayland
-openbox-2mon xfwm4-2mon i3-2mon none-2mon openbox-picom-16"
+openbox-2mon xfwm4-2mon i3-2mon none-2mon openbox-picom-16 matchbox dwm subtle vtwm windowlab wm2"
 desktops=$(echo $desktops)
 
 usage() {
-    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] | stop STATE | stop-window-manager STATE | start-window-manager STATE | run STATE COMMAND... | desktops" >&2
+    echo "usage: x-session.sh start STATE [--private] [--size WIDTHxHEIGHT] [--desktop NAME] [--max-clients N] | stop STATE | stop-window-manager STATE | start-window-manager STATE | run STATE COMMAND... | desktops" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
@@ -156,15 +160,20 @@ elif [ "$command" != start ]; then
 fi
 
 private=false
+maxClients=
 size=1024x768
 depth=24
 desktop=openbox
 while [ $# -gt 0 ]; do
     case $1 in
     --private) private=true ;;
-    --size | --desktop)
+    --size | --desktop | --max-clients)
         [ $# -ge 2 ] || usage
-        [ "$1" = --size ] && size=$2 || desktop=$2
+        case $1 in
+        --size) size=$2 ;;
+        --desktop) desktop=$2 ;;
+        *) maxClients=$2 ;;
+        esac
         shift
         ;;
     *) usage ;;
@@ -173,6 +182,7 @@ while [ $# -gt 0 ]; do
 done
 case $size in *[!0-9x]* | x* | *x | *x*x*) echo "x-session.sh: size is WIDTHxHEIGHT: $size" >&2; exit 2 ;; esac
 case " $desktops " in *" $desktop "*) ;; *) echo "x-session.sh: no desktop named $desktop; x-session.sh desktops lists them" >&2; exit 2 ;; esac
+case $maxClients in *[!0-9]*) echo "x-session.sh: --max-clients takes a number: $maxClients" >&2; exit 2 ;; esac
 width=${size%x*} height=${size#*x}
 
 # cannotStart REASON: the desktop is not installed here, which a test
@@ -183,13 +193,34 @@ cannotStart() {
     exit 77
 }
 
+# showLogs LOG: the end of LOG and of each earlier try's (LOG.1, ...), and
+# of the X servers' logs, on standard error.
+showLogs() {
+    local file shown=" "
+    for file in "$state/$1".[0-9]* "$state/$1" "$state"/xvfb.log* "$state"/xephyr.log*; do
+        [ -f "$file" ] || continue
+        case $shown in *" $file "*) continue ;; esac
+        shown="$shown$file "
+        echo "---- the end of $file:" >&2
+        tail -n 30 "$file" >&2
+    done
+}
+
 # didNotStart LOG: the desktop is installed but did not come up: a failure,
-# which a skip would hide, with the end of its log.
+# which a skip would hide, with the logs of every try.
 didNotStart() {
-    echo "x-session.sh: $desktop is installed but did not come up on ${display:-no display}; the end of $state/$1:" >&2
-    tail -n 30 "$state/$1" >&2 2>/dev/null
+    echo "x-session.sh: $desktop is installed but did not come up on ${display:-no display}" >&2
+    showLogs "$1"
     endPrograms
     exit 1
+}
+
+# keepLog LOG: a try's log, kept as LOG.N before the next try writes LOG.
+keepLog() {
+    local n=1
+    [ -f "$state/$1" ] || return 0
+    while [ -e "$state/$1.$n" ]; do n=$((n + 1)); done
+    mv "$state/$1" "$state/$1.$n"
 }
 
 # neededBy DESKTOP: the programs a desktop of the larger set needs.
@@ -213,6 +244,12 @@ neededBy() {
     i3-2mon) echo "Xvfb Xephyr i3" ;;
     none-2mon) echo "Xvfb Xephyr" ;;
     openbox-picom-16) echo "Xvfb openbox picom" ;;
+    matchbox) echo "Xvfb matchbox-window-manager" ;;
+    dwm) echo "Xvfb dwm" ;;
+    subtle) echo "Xvfb subtle" ;;
+    vtwm) echo "Xvfb vtwm" ;;
+    windowlab) echo "Xvfb windowlab" ;;
+    wm2) echo "Xvfb wm2" ;;
     esac
 }
 
@@ -250,7 +287,7 @@ if ! $restarting; then
     : >"$state/pids"
 fi
 home=$state/home
-mkdir -p "$home"
+mkdir -p "$home" "$state/tmp"
 
 # launch LOG COMMAND...: starts COMMAND in a process group of its own, with
 # its output in STATE/LOG, and records it.
@@ -274,7 +311,7 @@ launch() {
 launchOnDesktop() {
     local log=$1
     shift
-    launch "$log" env DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    launch "$log" env DISPLAY="$display" HOME="$home" TMPDIR="$state/tmp" XDG_CONFIG_HOME="$home/.config" \
         XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" "$@"
 }
 
@@ -299,7 +336,8 @@ startXvfb() {
 
 startXvfbOnce() {
     local where
-    setsid Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp \
+    keepLog xvfb.log
+    setsid Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp ${maxClients:+-maxclients "$maxClients"} \
         3>"$state/display-number" </dev/null >"$state/xvfb.log" 2>&1 &
     local pid=$!
     remember "$pid" Xvfb
@@ -355,18 +393,25 @@ lxdePanelUp() { windowManagerRuns && panelShows lxpanel; }
 # startDesktopSession READY LOG COMMAND...: a window manager, or a session
 # that starts one, whose readiness READY tells; recorded in STATE/wm. One
 # that ends at once, unable to open a display that answered a moment
-# before (see startWindowManager), is started again.
+# before (see startWindowManager), is started again. READY is asked once
+# for each look: asked again, a query that fails now and then (a window that
+# goes while xdotool walks the tree) would turn a session that came up into
+# one that did not.
 startDesktopSession() {
     local ready=$1 log=$2 pid tries
     shift 2
     for tries in 1 2 3; do
+        [ "$tries" -gt 1 ] && keepLog "$log"
         launchOnDesktop "$log" "$@"
         pid=$lastPid
-        upOrDied() { "$ready" || ! alive "$pid"; }
+        up=false
+        upOrDied() {
+            "$ready" && up=true && return 0
+            ! alive "$pid"
+        }
         waitFor "$patience" upOrDied
-        alive "$pid" && "$ready" && tail -n 1 "$state/pids" >"$state/wm" && return 0
+        $up && alive "$pid" && tail -n 1 "$state/pids" >"$state/wm" && return 0
         alive "$pid" && return 1
-        cp "$state/$log" "$state/$log.$tries" 2>/dev/null
     done
     return 1
 }
@@ -414,6 +459,20 @@ startMoreDesktop() {
     xfce4-session) startDesktopSession xfcePanelUp xfce4-session.log dbus-run-session -- xfce4-session && ok=true ;;
     lxde) startDesktopSession lxdePanelUp lxde.log dbus-run-session -- startlxde && ok=true ;;
     marco) startDesktopSession windowManagerRuns marco.log dbus-run-session -- marco && ok=true ;;
+    matchbox) startDesktopSession windowManagerRuns matchbox.log matchbox-window-manager && ok=true ;;
+    dwm) startDesktopSession windowManagerRuns dwm.log dwm && ok=true ;;
+    subtle) startDesktopSession windowManagerRuns subtle.log subtle && ok=true ;;
+    vtwm)
+        # A virtual desktop two screens wide, without the icon manager and
+        # the panner that would lie over the test's window, panned a whole
+        # screen at a time by keys as a user pans it.
+        printf '%s\n' 'VirtualDesktop "2x1-0-0" 16' 'NoTitle' 'NoIconManagers' 'NoDefaults' \
+            'RandomPlacement' '"Right" = m : all : f.panright "100"' \
+            '"Left" = m : all : f.panleft "100"' >"$state/vtwmrc"
+        startDesktopSession rootRedirected vtwm.log vtwm -f "$state/vtwmrc" && ok=true
+        ;;
+    windowlab) startDesktopSession rootRedirected windowlab.log windowlab && ok=true ;;
+    wm2) startDesktopSession rootRedirected wm2.log wm2 && ok=true ;;
     esac
     $ok || didNotStart "$desktop.log"
 }
@@ -498,7 +557,7 @@ true-*) ;;
 *)
     if $private || [ -z "${DISPLAY:-}" ]; then
         [ "$desktop" = openbox-picom-16 ] && depth=16
-        startXvfb || { echo "x-session.sh: no X server could be started; see $state/xvfb.log" >&2; endPrograms; exit 1; }
+        startXvfb || { echo "x-session.sh: no X server could be started" >&2; showLogs xvfb.log; endPrograms; exit 1; }
         ownServer=true
     elif answers "$DISPLAY"; then
         display=$DISPLAY
@@ -510,18 +569,23 @@ true-*) ;;
 esac
 
 # startWindowManager LOG COMMAND...: true once a window manager announces
-# itself on the display. Now and then, with sessions starting and stopping
+# itself on the display (asked once a look, as in startDesktopSession). Now and then, with sessions starting and stopping
 # side by side, a window manager cannot open the display of a new server that
 # answered a moment before; on a server of our own it is tried again on a
 # new one. The window manager is recorded in STATE/wm.
 startWindowManager() {
     local tries=1 pid
     for (( ; ; tries++)); do
+        [ "$tries" -gt 1 ] && keepLog "$1"
         launchOnDesktop "$@"
         pid=$lastPid
-        upOrDied() { windowManagerRuns || ! alive "$pid"; }
+        up=false
+        upOrDied() {
+            windowManagerRuns && up=true && return 0
+            ! alive "$pid"
+        }
         waitFor "$patience" upOrDied
-        windowManagerRuns && tail -n 1 "$state/pids" >"$state/wm" && return 0
+        $up && tail -n 1 "$state/pids" >"$state/wm" && return 0
         if alive "$pid" || [ "$tries" -ge 3 ]; then
             return 1
         fi
@@ -537,7 +601,8 @@ case $desktop in
 openbox | openbox-picom | openbox-xcompmgr | openbox-picom-16 | openbox-2mon)
     if ! windowManagerRuns; then
         startWindowManager openbox.log openbox || {
-            echo "x-session.sh: openbox did not start on $display; see $state/openbox.log" >&2
+            echo "x-session.sh: openbox did not start on $display" >&2
+            showLogs openbox.log
             endPrograms
             exit 1
         }

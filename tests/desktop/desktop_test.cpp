@@ -6,7 +6,11 @@
 // shown, the program goes quiet and comes back; where the row says so, the
 // window manager is killed while the window is minimised, and the window
 // draws again over its monitor, and is full screen again once the window
-// manager is started again; Esc ends it with status 0.
+// manager is started again; Esc ends it with status 0. The screens are
+// 1280x800, a size no window takes by chance. Beside the table, three
+// surroundings under openbox: the display named on the command line, not
+// in DISPLAY; a server with no client slot to spare; a window manager that
+// is stopped and continued in bursts while the program starts.
 //
 // The pointer moves and clicks go through XTest from this program: xdotool
 // moves the pointer by warping it, which crashes XWayland under weston's
@@ -27,10 +31,14 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #ifndef VARNHOLT_PROGRAM
 #error "VARNHOLT_PROGRAM must name the program under test"
@@ -41,19 +49,26 @@
 #ifndef VARNHOLT_X_SESSION
 #error "VARNHOLT_X_SESSION must name tools/x-session.sh"
 #endif
+#ifndef VARNHOLT_TEST_RUNS
+#error "VARNHOLT_TEST_RUNS must name the build tree's folder for the sessions and pictures"
+#endif
 
 namespace {
 
-const char* const shotsDir = "/tmp/desktop-shots";
+const char* const screenSize = "1280x800";
 
-// Deadlines, seconds; generous, as the desktops start side by side and the
-// sanitizer build draws slowly.
-constexpr double sessionDeadline = 150;  // past x-session.sh's own patience of 90 s
-constexpr double windowDeadline = 30;
-constexpr double fullScreenDeadline = 20;
-constexpr double reactionDeadline = 15;
-constexpr double quietDeadline = 20;
-constexpr double quietSample = 0.5;      // seconds of wall time per processor-time sample
+// Deadlines, seconds; generous, as the desktops start side by side, the
+// sanitizer build draws slowly, and a machine may have two busy cores.
+constexpr double sessionDeadline = 300;  // past x-session.sh's own patience of 90 s a try
+constexpr double windowDeadline = 60;
+constexpr double fullScreenDeadline = 60;
+constexpr double reactionDeadline = 30;
+constexpr double quietDeadline = 40;
+constexpr double quietSample = 0.5;  // seconds of wall time per processor-time sample
+// Quiet samples in a row that count as quiet: a window manager may show the
+// window again on its own a moment after hiding it (dwm, when asked for
+// full screen again).
+constexpr int quietSamplesInARow = 4;
 constexpr double quietCpuShare = 0.1;    // of one core: ticks only, no frames
 constexpr double drawingCpuShare = 0.3;  // of one core: frames back to back
 constexpr double reddishMargin = 40;     // red above green and blue: a selected object
@@ -64,11 +79,13 @@ constexpr double cubeSize = 3;
 
 // How each desktop hides a window: minimised through the window manager; on
 // a workspace not shown (i3 has no minimise); on another virtual desktop,
-// switched to as a pager does (KWin keeps the window mapped there); or
-// unmapped where no window manager runs or minimising leaves the window in
-// sight (weston's XWayland window manager ignores the request; under sway
-// nothing tells an X client that its workspace is not shown, see Notes).
-enum class Hide { minimise, otherWorkspace, otherDesktop, unmap };
+// switched to as a pager does (KWin keeps the window mapped there); by the
+// window manager's own keys, ALT with the row's keys (dwm's tags, vtwm's
+// panning: both move the window off the screen); or unmapped where no
+// window manager runs or minimising leaves the window in sight (weston's
+// XWayland window manager ignores the request; under sway nothing tells an
+// X client that its workspace is not shown, see Notes).
+enum class Hide { minimise, otherWorkspace, otherDesktop, keys, unmap };
 
 // How keys reach the window: through XTest to the window with the focus;
 // or sent to the window itself, where XWayland gives the focus only to a
@@ -87,13 +104,22 @@ enum Steps : unsigned {
     pointerFixed = 2,
     // The compositor must be running (KWin may start without it).
     composited = 4,
+    // The window manager keeps every window below a bar of its own at the
+    // top (windowlab) and offers no full screen: the client area must
+    // reach the monitor's sides and bottom from just below the bar, its
+    // frame wholly on the monitor.
+    belowBar = 8,
 };
+
+// The most a bar and a title above the client area may take.
+constexpr int barAndTitleHeight = 60;
 
 struct Desktop {
     const char* name;  // as tools/x-session.sh knows it
     Hide hide;
     Keys keys;
     unsigned steps = 0;
+    KeySym hideKey = 0, showKey = 0;  // with Hide::keys, each with ALT
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
@@ -130,6 +156,12 @@ const Desktop desktops[] = {
     {"i3-2mon", Hide::otherWorkspace, Keys::xtest, pointerFixed},
     {"none-2mon", Hide::unmap, Keys::xtest, pointerFixed},
     {"openbox-picom-16", Hide::minimise, Keys::xtest},
+    {"matchbox", Hide::minimise, Keys::xtest},
+    {"dwm", Hide::keys, Keys::xtest, 0, XK_2, XK_1},
+    {"subtle", Hide::otherDesktop, Keys::xtest},
+    {"vtwm", Hide::keys, Keys::xtest, 0, XK_Right, XK_Left},
+    {"windowlab", Hide::minimise, Keys::xtest, belowBar},
+    {"wm2", Hide::minimise, Keys::xtest},
 };
 // clang-format on
 
@@ -166,6 +198,17 @@ bool isReddish(const std::array<double, 3>& c) {
     return c[0] - std::max(c[1], c[2]) > reddishMargin;
 }
 
+// The build tree's folder of this test's runs, made on first use.
+std::string runsFolder(const std::string& kind) {
+    std::string folder = std::string(VARNHOLT_TEST_RUNS) + "/" + kind;
+    mkdir(VARNHOLT_TEST_RUNS, 0755);
+    mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+// This run's pictures.
+std::string shotsFolder() { return runFolder(std::string(VARNHOLT_TEST_RUNS) + "/shots"); }
+
 // A rectangle of the root window: a monitor, or where a window lies.
 struct Area {
     int x = 0, y = 0, width = 0, height = 0;
@@ -184,26 +227,51 @@ public:
     Window window = 0;
     Area monitor;  // the pointer's monitor at the program's start
 
+    // Options of the session's X server beyond the desktop and the size.
+    std::vector<std::string> serverOptions;
+
+    // A session of `desktop` in a new folder under the build tree: true with
+    // its display; false with the skip's reason, or with x-session.sh's
+    // output (the logs of every try among it), in `why`.
+    bool startSession(std::string& folder, const char* desktop, const std::string& size,
+                      std::string& display, std::string& why, bool& skipped) {
+        std::string pattern = runsFolder("sessions") + "/XXXXXX";
+        skipped = false;
+        if (!mkdtemp(&pattern[0])) {
+            why = "cannot make a folder under " + runsFolder("sessions");
+            return false;
+        }
+        folder = pattern;
+        std::vector<std::string> command{"bash",  VARNHOLT_X_SESSION, "start",
+                                         folder,  "--private",        "--desktop",
+                                         desktop, "--size",           size};
+        command.insert(command.end(), serverOptions.begin(), serverOptions.end());
+        CommandResult started = runCommand(command, sessionDeadline);
+        skipped = started.status == 77;
+        why = skipped ? lastLine(started.output) : started.output;
+        if (started.timedOut)
+            why = "x-session.sh start took more than " + std::to_string(int(sessionDeadline)) +
+                  " s: " + started.output;
+        display = lastLine(started.output);
+        return started.status == 0;
+    }
+
     void SetUp() override {
-        char pattern[] = "/tmp/desktop-session-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        state = pattern;
-        CommandResult started = runCommand(
-            {"bash", VARNHOLT_X_SESSION, "start", state, "--private", "--desktop", GetParam().name},
-            sessionDeadline);
-        sessionStarted = true;
-        if (started.status == 77)
-            GTEST_SKIP() << lastLine(started.output);
-        ASSERT_EQ(started.status, 0) << started.output;
+        std::string display, why;
+        bool skipped = false;
+        bool ok = startSession(state, GetParam().name, screenSize, display, why, skipped);
+        sessionStarted = !state.empty();
+        if (skipped)
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(ok) << why;
         // This test program is this desktop's alone: the program it starts
         // inherits the display.
-        setenv("DISPLAY", lastLine(started.output).c_str(), 1);
+        setenv("DISPLAY", display.c_str(), 1);
         std::string error;
         ASSERT_TRUE(screen.open(error)) << error;
         int event = 0, reply = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(screen.display, &event, &reply, &major, &minor))
             << "the X server has no XTest";
-        mkdir(shotsDir, 0755);
     }
 
     void TearDown() override {
@@ -214,10 +282,45 @@ public:
         screen.display = nullptr;
         if (sessionStarted)
             runCommand({"bash", VARNHOLT_X_SESSION, "stop", state}, sessionDeadline);
+        for (const std::string& folder : otherSessions)
+            runCommand({"bash", VARNHOLT_X_SESSION, "stop", folder}, sessionDeadline);
+    }
+
+    std::vector<std::string> otherSessions;  // stopped with the row's
+
+    // The program's window, found from this test's own connection: a tool's
+    // would need a client slot of its own, and a window manager may be
+    // reparenting the window while it is looked for.
+    bool findProgramWindow(std::string& seen) {
+        bool found = waitUntil(
+            [&] {
+                window = screen.findWindow(program.pid, "Varnholt World");
+                return window != 0 || !program.running();
+            },
+            windowDeadline, 0.1);
+        found = found && window != 0;
+        if (!found)
+            seen = std::string(program.running() ? "the program runs" : "the program has ended") +
+                   "; stderr: \"" + program.errorOutput() + "\"";
+        return found;
+    }
+
+    // The statistics at the window's bottom-left show: black text on the
+    // lower rows of its left half. A window placed partly off the screen
+    // loses them.
+    bool statisticsShown() {
+        Screenshot s = screen.grab(window);
+        int dark = 0;
+        for (int y = std::max(0, s.height - 80); y < s.height; ++y)
+            for (int x = 0; x < std::min(s.width / 2, 400); ++x) {
+                Rgb c = s.at(x, y);
+                dark += c[0] < 40 && c[1] < 40 && c[2] < 40;
+            }
+        return dark > 100;
     }
 
     void save(const std::string& what) {
-        screen.grab(window).save(std::string(shotsDir) + "/" + GetParam().name + "-" + what);
+        screen.grab(window).save(shotsFolder() + "/" + GetParam().name + "-" + what);
     }
 
     // ---- input, all through XTest ----
@@ -233,6 +336,17 @@ public:
         sleepSeconds(0.1);
         XTestFakeButtonEvent(screen.display, 1, True, CurrentTime);
         XTestFakeButtonEvent(screen.display, 1, False, CurrentTime);
+        XSync(screen.display, False);
+    }
+
+    // A window manager's key: it grabs ALT with the key on the root window.
+    void altKey(KeySym key) {
+        KeyCode alt = XKeysymToKeycode(screen.display, XK_Alt_L);
+        KeyCode code = XKeysymToKeycode(screen.display, key);
+        XTestFakeKeyEvent(screen.display, alt, True, CurrentTime);
+        XTestFakeKeyEvent(screen.display, code, True, CurrentTime);
+        XTestFakeKeyEvent(screen.display, code, False, CurrentTime);
+        XTestFakeKeyEvent(screen.display, alt, False, CurrentTime);
         XSync(screen.display, False);
     }
 
@@ -321,7 +435,9 @@ public:
 
     // The window covers the pointer's monitor exactly, and no decoration
     // shows on the screen: the frame is the window's size, or reaches off
-    // the screen only (twm's title bar, above the screen's top edge).
+    // the screen only (twm's title bar, above the screen's top edge); or,
+    // under a window manager that keeps a bar of its own, as much of the
+    // monitor as it lets the window have (belowBar).
     bool coversTheScreen(std::string& seen) {
         int x = 0, y = 0, w = 0, h = 0, fx = 0, fy = 0, fw = 0, fh = 0;
         Window frame = topFrame();
@@ -348,6 +464,13 @@ public:
         int sx0 = std::max(fx, 0), sy0 = std::max(fy, 0);
         int sx1 = std::min(fx + fw, rootWidth), sy1 = std::min(fy + fh, rootHeight);
         bool frameShowsNothing = screenSized(sx0, sy0, sx1 - sx0, sy1 - sy0);
+        if (GetParam().steps & belowBar) {
+            bool frameOnMonitor = fx >= monitor.x && fy >= monitor.y &&
+                                  fx + fw <= monitor.x + monitor.width &&
+                                  fy + fh <= monitor.y + monitor.height;
+            return onView && frameOnMonitor && x == monitor.x && w == monitor.width &&
+                   y + h == monitor.y + monitor.height && y <= monitor.y + barAndTitleHeight;
+        }
         return onView && screenSized(x, y, w, h) && frameShowsNothing;
     }
 
@@ -374,7 +497,10 @@ public:
     void sendToRoot(const char* type, long a, long b) {
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = window;
+        // The desktop switch is the root window's message (subtle ignores
+        // it named with another window); activation names the window.
+        bool ofTheRoot = std::string(type) == "_NET_CURRENT_DESKTOP";
+        event.xclient.window = ofTheRoot ? screen.root : window;
         event.xclient.message_type = XInternAtom(screen.display, type, False);
         event.xclient.format = 32;
         event.xclient.data.l[0] = a;
@@ -397,6 +523,7 @@ public:
             break;
         case Hide::otherWorkspace: i3("workspace 2"); break;
         case Hide::otherDesktop: sendToRoot("_NET_CURRENT_DESKTOP", 1, CurrentTime); break;
+        case Hide::keys: altKey(GetParam().hideKey); break;
         case Hide::unmap:
             XUnmapWindow(screen.display, window);
             XSync(screen.display, False);
@@ -416,6 +543,7 @@ public:
             break;
         case Hide::otherWorkspace: i3("workspace 1"); break;
         case Hide::otherDesktop: sendToRoot("_NET_CURRENT_DESKTOP", 0, CurrentTime); break;
+        case Hide::keys: altKey(GetParam().showKey); break;
         case Hide::unmap:
             XMapWindow(screen.display, window);
             XSync(screen.display, False);
@@ -431,6 +559,17 @@ public:
         double after = program.cpuSeconds();
         share = (after - before) / quietSample;
         return before >= 0 && after >= 0 && (below ? share < limit : share > limit);
+    }
+
+    // Quiet, and quiet still for a few samples more.
+    bool staysQuiet(double& share) {
+        int inARow = 0;
+        return waitUntil(
+            [&] {
+                inARow = cpuShare(true, quietCpuShare, share) ? inARow + 1 : 0;
+                return inARow >= quietSamplesInARow;
+            },
+            quietDeadline, 0);
     }
 
     // Keys go to the window with the focus, which a new or restored window
@@ -467,21 +606,25 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         movePointer(screen.width - 1, screen.height - 1);
     monitor = pointersMonitor();
     ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error)) << error;
-    CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
-                                      std::to_string(program.pid), "--name", "^Varnholt World$"},
-                                     windowDeadline);
-    ASSERT_EQ(found.status, 0) << "no window titled \"Varnholt World\"; stderr: "
-                               << program.errorOutput();
-    window = std::stoul(lastLine(found.output));
+    std::string seen;
+    ASSERT_TRUE(findProgramWindow(seen)) << "no window titled \"Varnholt World\": " << seen;
     // From here on the screen the program sees, and grabs, are its monitor.
     screen.width = monitor.width;
     screen.height = monitor.height;
 
-    // (a) Full screen on the pointer's monitor, and undecorated.
-    std::string seen;
+    // (a) Full screen on the pointer's monitor, and undecorated, with the
+    // statistics in sight.
     bool full = waitUntil([&] { return coversTheScreen(seen); }, fullScreenDeadline);
     save("start");
     ASSERT_TRUE(full) << "not full screen: " << seen << "; stderr: " << program.errorOutput();
+    // The picture is the window's: the monitor, or below a window manager's
+    // bar the part of it the window has.
+    Area client;
+    ASSERT_TRUE(screen.windowGeometry(window, client.x, client.y, client.width, client.height));
+    screen.width = client.width;
+    screen.height = client.height;
+    EXPECT_TRUE(waitUntil([&] { return statisticsShown(); }, reactionDeadline))
+        << "no statistics at the bottom of the window";
 
     // (b) A click on a known object prints its pick line and selects what
     // is drawn under the pointer. From the start view every square in sight
@@ -520,7 +663,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
                            << colour[1] << ", " << colour[2]
                            << "); stderr: " << program.errorOutput();
     if (!(desktop.steps & pointerFixed)) {
-        click(monitor.x + x, monitor.y + y);
+        click(client.x + x, client.y + y);
         bool printed =
             waitUntil([&] { return clickHits(program.output()) >= 1; }, reactionDeadline);
         EXPECT_TRUE(printed) << "no \"---selecting one object, N hits total\" line with a hit for "
@@ -547,7 +690,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         waitUntil([&] { return cpuShare(false, drawingCpuShare, drawing); }, reactionDeadline, 0))
         << "shown, the program uses only " << 100 * drawing << " % of a core";
     hide();
-    EXPECT_TRUE(waitUntil([&] { return cpuShare(true, quietCpuShare, quiet); }, quietDeadline, 0))
+    EXPECT_TRUE(staysQuiet(quiet))
         << "out of sight, the program still uses " << 100 * quiet << " % of a core";
     show();
     EXPECT_TRUE(
@@ -560,8 +703,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     double left = 0;
     if (desktop.steps & killWindowManager) {
         hide();
-        EXPECT_TRUE(
-            waitUntil([&] { return cpuShare(true, quietCpuShare, quiet); }, quietDeadline, 0))
+        EXPECT_TRUE(staysQuiet(quiet))
             << "minimised, the program still uses " << 100 * quiet << " % of a core";
         CommandResult killed = runCommand(
             {"bash", VARNHOLT_X_SESSION, "stop-window-manager", state}, reactionDeadline);
@@ -614,6 +756,259 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrix, ::testing::ValuesIn(desktops),
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
+                         });
+
+// ---- surroundings beyond the desktop, each under openbox ----
+
+class Surroundings : public DesktopMatrix {
+public:
+    // Client slots enough for openbox and this test, few enough to fill.
+    static constexpr int clientLimit = 64;
+
+    void SetUp() override {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (test.find("OneClientSlot") != std::string::npos)
+            serverOptions = {"--max-clients", std::to_string(clientLimit)};
+        DesktopMatrix::SetUp();
+    }
+
+    // Started, found, full screen over the whole screen and drawing.
+    void startFullScreen(const Descriptors& descriptors = {}) {
+        std::string error, seen;
+        movePointer(screen.width - 1, screen.height - 1);
+        monitor = {0, 0, screen.width, screen.height};
+        ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error, descriptors))
+            << error;
+        ASSERT_TRUE(findProgramWindow(seen)) << "no window titled \"Varnholt World\": " << seen;
+        bool full = waitUntil([&] { return coversTheScreen(seen); }, fullScreenDeadline);
+        save("start");
+        ASSERT_TRUE(full) << "not full screen: " << seen << "; stderr: " << program.errorOutput();
+    }
+
+    void expectDrawing(const char* when) {
+        double share = 0;
+        EXPECT_TRUE(
+            waitUntil([&] { return cpuShare(false, drawingCpuShare, share); }, reactionDeadline, 0))
+            << when << ", the program uses only " << 100 * share << " % of a core";
+    }
+
+    void escEnds() {
+        focus();
+        pressKey(XK_Escape);
+        int status = 0;
+        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+    }
+};
+
+// Every window of a display, with where it lies.
+struct WindowPlace {
+    unsigned long id;
+    int x, y;
+    unsigned width, height;
+    bool operator==(const WindowPlace& o) const {
+        return id == o.id && x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const WindowPlace& p) {
+    return out << "0x" << std::hex << p.id << std::dec << " at (" << p.x << ", " << p.y << ") "
+               << p.width << "x" << p.height;
+}
+
+std::vector<WindowPlace> everyWindow(Display* display) {
+    std::vector<WindowPlace> places;
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty()) {
+        Window current = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0, *children = nullptr;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (XGetGeometry(display, current, &root, &x, &y, &w, &h, &border, &depth))
+            places.push_back({current, x, y, w, h});
+        unsigned count = 0;
+        if (XQueryTree(display, current, &root, &parent, &children, &count) && children) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    std::sort(places.begin(), places.end(),
+              [](const WindowPlace& a, const WindowPlace& b) { return a.id < b.id; });
+    return places;
+}
+
+// `-display` names the display to use, while DISPLAY names another, with
+// windows of other clients on it: the program is full screen on the one
+// named, at its size, and no window of the other moves or changes size.
+TEST_P(Surroundings, DisplayNamedOnTheCommandLine) {
+    std::string other, otherDisplay, why;
+    bool skipped = false;
+    bool ok = startSession(other, GetParam().name, "1600x900", otherDisplay, why, skipped);
+    if (!other.empty())
+        otherSessions.push_back(other);
+    ASSERT_TRUE(ok) << why;
+    // Windows of several clients, so that some of them bear the window ids
+    // the program's own would have there.
+    std::vector<Display*> clients;
+    for (int c = 0; c < 8; ++c) {
+        Display* client = XOpenDisplay(otherDisplay.c_str());
+        ASSERT_NE(client, nullptr) << "cannot reach " << otherDisplay;
+        clients.push_back(client);
+        for (int w = 0; w < 8; ++w)
+            XCreateSimpleWindow(client, DefaultRootWindow(client), 10 + 20 * w, 10 + 20 * c, 100,
+                                80, 0, 0, 0);
+        XMapWindow(client, XCreateSimpleWindow(client, DefaultRootWindow(client), 300 + 30 * c, 200,
+                                               200, 150, 0, 0, 0));
+        XSync(client, False);
+    }
+    Display* watcher = clients.front();
+    // The window manager has framed the mapped windows once the tree holds
+    // still.
+    std::vector<WindowPlace> before = everyWindow(watcher), now;
+    waitUntil(
+        [&] {
+            now = everyWindow(watcher);
+            bool still = now == before;
+            before = now;
+            return still;
+        },
+        reactionDeadline, 0.5);
+
+    Descriptors descriptors;
+    descriptors.environment = {"DISPLAY=" + otherDisplay};
+    descriptors.arguments = {"-display", DisplayString(screen.display)};
+    ASSERT_NO_FATAL_FAILURE(startFullScreen(descriptors));
+    expectDrawing("on the display named");
+    ASSERT_NO_FATAL_FAILURE(escEnds());
+    std::vector<WindowPlace> after = everyWindow(watcher);
+    std::vector<WindowPlace> changed;
+    for (const WindowPlace& p : after)
+        if (std::find(before.begin(), before.end(), p) == before.end())
+            changed.push_back(p);
+    for (const WindowPlace& p : changed)
+        ADD_FAILURE() << "on " << otherDisplay << " (DISPLAY) a window changed: now " << p;
+    for (Display* client : clients)
+        XCloseDisplay(client);
+    std::cout << "| -display | " << DisplayString(screen.display) << " full screen, "
+              << after.size() << " windows on " << otherDisplay << ", " << changed.size()
+              << " changed |\n";
+}
+
+// `-display` alone names the display, DISPLAY is empty: full screen there.
+TEST_P(Surroundings, DisplayNamedOnTheCommandLineAlone) {
+    Descriptors descriptors;
+    descriptors.environment = {"DISPLAY="};
+    descriptors.arguments = {"-display", DisplayString(screen.display)};
+    ASSERT_NO_FATAL_FAILURE(startFullScreen(descriptors));
+    expectDrawing("on the display named");
+    ASSERT_NO_FATAL_FAILURE(escEnds());
+}
+
+// A server with one client slot left, which the program's toolkit takes:
+// it gets full screen all the same, and draws.
+TEST_P(Surroundings, OneClientSlotLeft) {
+    std::vector<Display*> fillers;
+    std::string name = DisplayString(screen.display);
+    for (int i = 0; i < clientLimit; ++i) {
+        Display* filler = XOpenDisplay(name.c_str());
+        if (!filler)
+            break;
+        fillers.push_back(filler);
+    }
+    ASSERT_FALSE(fillers.empty());
+    ASSERT_LT(fillers.size(), size_t(clientLimit)) << "the server takes more clients than asked";
+    XCloseDisplay(fillers.back());
+    fillers.pop_back();
+    // Only a slot closed by the server counts as free: it has read the close
+    // once a round trip of ours has been answered after it.
+    XSync(screen.display, False);
+    ASSERT_NO_FATAL_FAILURE(startFullScreen());
+    expectDrawing("with one client slot, full screen");
+    ASSERT_NO_FATAL_FAILURE(escEnds());
+    for (Display* filler : fillers)
+        XCloseDisplay(filler);
+    std::cout << "| one client slot | " << fillers.size() << " other clients, full screen |\n";
+}
+
+// The window manager stopped and continued in bursts, as on a machine too
+// busy to run it, while the program starts and a band is drawn: once it
+// answers again the window is full screen and on view, never left
+// minimised, and the band's pick was served.
+TEST_P(Surroundings, WindowManagerStalledInBursts) {
+    std::ifstream recorded(state + "/wm");
+    long leader = 0;
+    ASSERT_TRUE(recorded >> leader) << "no window manager recorded in " << state;
+    std::atomic<bool> stalling{true};
+    std::atomic<int> bursts{0};
+    // The bursts are the surrounding itself, not a wait for the program.
+    std::thread staller([&] {
+        while (stalling) {
+            ::kill(pid_t(-leader), SIGSTOP);
+            sleepSeconds(0.4);
+            ::kill(pid_t(-leader), SIGCONT);
+            sleepSeconds(0.15);
+            ++bursts;
+        }
+        ::kill(pid_t(-leader), SIGCONT);
+    });
+    struct Stop {
+        std::atomic<bool>& flag;
+        std::thread& thread;
+        ~Stop() {
+            flag = false;
+            if (thread.joinable())
+                thread.join();
+        }
+    } stop{stalling, staller};
+
+    std::string error, seen;
+    movePointer(screen.width - 1, screen.height - 1);
+    monitor = {0, 0, screen.width, screen.height};
+    ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error)) << error;
+    ASSERT_TRUE(findProgramWindow(seen)) << "no window titled \"Varnholt World\": " << seen;
+    // A band over the middle of the screen, drawn while the window manager
+    // stalls.
+    auto viewable = [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(screen.display, window, &a) && a.map_state == IsViewable;
+    };
+    ASSERT_TRUE(waitUntil(viewable, windowDeadline)) << "the window never came on view";
+    movePointer(screen.width / 4, screen.height / 4);
+    sleepSeconds(0.1);
+    XTestFakeButtonEvent(screen.display, 1, True, CurrentTime);
+    XSync(screen.display, False);
+    for (int step = 1; step <= 10; ++step) {
+        movePointer(screen.width / 4 + step * screen.width / 20,
+                    screen.height / 4 + step * screen.height / 20);
+        sleepSeconds(0.05);
+    }
+    XTestFakeButtonEvent(screen.display, 1, False, CurrentTime);
+    XSync(screen.display, False);
+    // Stalled a while longer: the program's own retries meet the stalls too.
+    waitUntil([&] { return bursts >= 10; }, windowDeadline, 0.1);
+    int stalls = bursts;
+    stalling = false;
+    staller.join();
+
+    bool full = waitUntil([&] { return coversTheScreen(seen); }, fullScreenDeadline);
+    save("after-stalls");
+    EXPECT_TRUE(full) << "after " << stalls << " stalls, not full screen: " << seen;
+    bool banded = waitUntil(
+        [&] { return program.output().find("---selecting multiple objects") != std::string::npos; },
+        reactionDeadline);
+    EXPECT_TRUE(banded) << "no pick line for the band; output: \"" << program.output() << "\"";
+    expectDrawing("after the stalls");
+    ASSERT_NO_FATAL_FAILURE(escEnds());
+    std::cout << "| window manager stalled | " << stalls << " stalls, " << seen << " |\n";
+}
+
+const Desktop surroundings[] = {{"openbox", Hide::minimise, Keys::xtest}};
+
+INSTANTIATE_TEST_SUITE_P(Openbox, Surroundings, ::testing::ValuesIn(surroundings),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -4,7 +4,8 @@
 // In every row ALT with a digit stores a bookmark, the digit alone flies
 // back to it and CTRL with the digit does too; where the row switches the
 // layout group, `]` held across the switch stops growing the selection at
-// its release.
+// its release; where the row moves the Alt keys to another modifier
+// (xmodmap), ALT is still the Alt keys.
 //
 // Every key goes through XTest by its key code, SHIFT held only where the
 // layout needs it for the character, as a user's fingers would: xdotool's
@@ -36,19 +37,25 @@
 #ifndef VARNHOLT_X_SESSION
 #error "VARNHOLT_X_SESSION must name tools/x-session.sh"
 #endif
+#ifndef VARNHOLT_TEST_RUNS
+#error "VARNHOLT_TEST_RUNS must name the build tree's folder for the sessions and pictures"
+#endif
 
 namespace {
 
-const char* const shotsDir = "/tmp/keyboard-shots";
 const char* const xkbSymbols = "/usr/share/X11/xkb/symbols/";
+const char* const screenSize = "1280x800";
 
-// Deadlines, seconds; generous, as the rows run side by side and the
-// sanitizer build draws slowly.
-constexpr double sessionDeadline = 90;
-constexpr double commandDeadline = 20;
-constexpr double windowDeadline = 30;
-constexpr double reactionDeadline = 15;
-constexpr double flightDeadline = 30;
+// Deadlines, seconds; generous, as the rows run side by side, the sanitizer
+// build draws slowly, and a machine may have two busy cores.
+constexpr double sessionDeadline = 300;  // past x-session.sh's own patience of 90 s a try
+constexpr double commandDeadline = 60;
+constexpr double windowDeadline = 60;
+constexpr double reactionDeadline = 30;
+constexpr double flightDeadline = 60;
+// Holding Up moves the camera a step a frame: a slow frame rate makes the
+// move slow, not short.
+constexpr double movementDeadline = 90;
 
 // The picture as the program draws it: text lines by their baselines,
 // message line 5 among them, and the share of pixels that tells a move.
@@ -72,7 +79,8 @@ struct Keyboard {
     const char* layout;  // setxkbmap -layout
     const char* option;  // setxkbmap -option, "" for none
     bool numLock, capsLock;
-    bool groupSwitch;  // `]` held across a switch to the second group
+    bool groupSwitch;        // `]` held across a switch to the second group
+    bool altOnMod4 = false;  // the Alt keys moved to Mod4, Super to Mod1
 };
 
 void PrintTo(const Keyboard& keyboard, std::ostream* out) { *out << keyboard.name; }
@@ -87,6 +95,7 @@ const Keyboard keyboards[] = {
     {"fr_capslock",        "fr",    "",                   false, true,  false},
     {"de_locks",           "de",    "",                   true,  true,  false},
     {"us_ru_locks_switch", "us,ru", "grp:alt_shift_toggle", true, true, true},
+    {"us_alt_on_mod4",     "us",    "",                   false, false, false, true},
 };
 // clang-format on
 
@@ -126,13 +135,21 @@ public:
                 GTEST_SKIP() << "the layout " << layout << " is not installed (xkb-data)";
             start = end + 1;
         }
-        char pattern[] = "/tmp/keyboard-session-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        if (row.altOnMod4 &&
+            !runCommand({"sh", "-c", "command -v xmodmap"}, commandDeadline).output.size())
+            GTEST_SKIP() << "xmodmap is not installed (tools/packages.sh lists it)";
+        std::string sessions = std::string(VARNHOLT_TEST_RUNS) + "/sessions";
+        mkdir(VARNHOLT_TEST_RUNS, 0755);
+        mkdir(sessions.c_str(), 0755);
+        std::string pattern = sessions + "/XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr) << "cannot make a folder under " << sessions;
         state = pattern;
-        CommandResult started =
-            runCommand({"bash", VARNHOLT_X_SESSION, "start", state, "--private"}, sessionDeadline);
         sessionStarted = true;
-        ASSERT_EQ(started.status, 0) << started.output;
+        CommandResult started = runCommand(
+            {"bash", VARNHOLT_X_SESSION, "start", state, "--private", "--size", screenSize},
+            sessionDeadline);
+        ASSERT_EQ(started.status, 0)
+            << (started.timedOut ? "x-session.sh start timed out: " : "") << started.output;
         std::string display = lastLine(started.output);
         setenv("DISPLAY", display.c_str(), 1);
         std::vector<std::string> setLayout{"setxkbmap", "-display", display, "-layout", row.layout};
@@ -140,13 +157,30 @@ public:
             setLayout.insert(setLayout.end(), {"-option", row.option});
         CommandResult set = runCommand(setLayout, commandDeadline);
         ASSERT_EQ(set.status, 0) << "setxkbmap -layout " << row.layout << ": " << set.output;
+        if (row.altOnMod4) {
+            CommandResult moved = runCommand(
+                {"xmodmap", "-display", display, "-e", "clear mod1", "-e", "clear mod4", "-e",
+                 "add mod1 = Super_L Super_R", "-e", "add mod4 = Alt_L Alt_R Meta_L"},
+                commandDeadline);
+            ASSERT_EQ(moved.status, 0) << "xmodmap: " << moved.output;
+        }
         // Opened after the layout is set, so this client's keymap is the new one.
         std::string error;
         ASSERT_TRUE(screen.open(error)) << error;
         int event = 0, reply = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(screen.display, &event, &reply, &major, &minor))
             << "the X server has no XTest";
-        mkdir(shotsDir, 0755);
+        if (row.altOnMod4) {
+            XModifierKeymap* map = XGetModifierMapping(screen.display);
+            KeyCode alt = XKeysymToKeycode(screen.display, XK_Alt_L);
+            bool onMod4 = false, onMod1 = false;
+            for (int k = 0; k < map->max_keypermod; ++k) {
+                onMod4 = onMod4 || map->modifiermap[Mod4MapIndex * map->max_keypermod + k] == alt;
+                onMod1 = onMod1 || map->modifiermap[Mod1MapIndex * map->max_keypermod + k] == alt;
+            }
+            XFreeModifiermap(map);
+            ASSERT_TRUE(onMod4 && !onMod1) << "xmodmap did not move Alt_L to Mod4";
+        }
     }
 
     void TearDown() override {
@@ -162,7 +196,8 @@ public:
     Screenshot shot() { return screen.grab(); }
 
     void save(const Screenshot& s, const std::string& what) {
-        s.save(std::string(shotsDir) + "/" + GetParam().name + "-" + what);
+        s.save(runFolder(std::string(VARNHOLT_TEST_RUNS) + "/shots") + "/" + GetParam().name + "-" +
+               what);
     }
 
     // ---- the keyboard as X holds it ----
@@ -243,13 +278,18 @@ public:
         XSync(screen.display, False);
         std::string error;
         ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error)) << error;
-        CommandResult found =
-            runCommand({"xdotool", "search", "--sync", "--pid", std::to_string(program.pid),
-                        "--name", "^Varnholt World$"},
-                       windowDeadline);
-        ASSERT_EQ(found.status, 0)
-            << "no window titled \"Varnholt World\"; stderr: " << program.errorOutput();
-        window = std::stoul(lastLine(found.output));
+        // Looked for from this test's own connection: a window manager may
+        // be reparenting the window meanwhile, which ends a tool's search.
+        bool found = waitUntil(
+            [&] {
+                window = screen.findWindow(program.pid, "Varnholt World");
+                return window != 0 || !program.running();
+            },
+            windowDeadline, 0.1);
+        ASSERT_TRUE(found && window)
+            << "no window titled \"Varnholt World\" ("
+            << (program.running() ? "the program runs" : "the program has ended") << "); stderr: \""
+            << program.errorOutput() << "\"";
         int x = -1, y = -1, w = -1, h = -1;
         bool full = waitUntil(
             [&] {
@@ -257,7 +297,8 @@ public:
                        w == screen.width && h == screen.height;
             },
             windowDeadline);
-        ASSERT_TRUE(full) << "not full screen: at (" << x << ", " << y << ") " << w << "x" << h;
+        ASSERT_TRUE(full) << "not full screen on the " << screen.width << "x" << screen.height
+                          << " screen: at (" << x << ", " << y << ") " << w << "x" << h;
         bool focused = waitUntil(
             [&] {
                 XSetInputFocus(screen.display, window, RevertToParent, CurrentTime);
@@ -333,7 +374,7 @@ public:
                 moved = differingShare(from, shot(), changing(), pictureTolerance);
                 return moved > movedShare;
             },
-            reactionDeadline);
+            movementDeadline);
         key(up, false);
         ASSERT_TRUE(changed) << "holding Up moved only " << 100 * moved << " % of the picture";
     }

@@ -2,6 +2,7 @@
 // and window queries, and the polling wait every scenario uses.
 #include "tests/e2e/E2eSupport.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <X11/Xutil.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -128,6 +130,23 @@ bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds,
             return false;
         sleepSeconds(intervalSeconds);
     }
+}
+
+std::string runFolder(const std::string& parent) {
+    static std::string made;
+    if (!made.empty())
+        return made;
+    for (size_t slash = parent.find('/', 1); slash != std::string::npos;
+         slash = parent.find('/', slash + 1))
+        mkdir(parent.substr(0, slash).c_str(), 0755);
+    mkdir(parent.c_str(), 0755);
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
+    std::string folder = parent + "/" + stamp + "-" + std::to_string(getpid());
+    if (mkdir(folder.c_str(), 0755) == 0)
+        made = folder;
+    return made;
 }
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -335,6 +354,45 @@ XWindowId XScreen::otherWindow(int x, int y, int w, int h) {
     return window;
 }
 
+// Walks the whole tree: a window manager may have framed the window, and
+// one that goes while it is walked only ends its branch (recordXError).
+XWindowId XScreen::findWindow(pid_t pid, const std::string& title) {
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    std::vector<Window> pending{root};
+    while (!pending.empty()) {
+        Window current = pending.back();
+        pending.pop_back();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        // Not every window manager leaves _NET_WM_PID on the window (wm2
+        // takes it away): one without it is judged by its title alone.
+        bool named = XGetWindowProperty(display, current, pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     data && format == 32 && count == 1;
+        bool ours =
+            !named || *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+        if (data)
+            XFree(data);
+        char* name = nullptr;
+        if (ours && XFetchName(display, current, &name) && name) {
+            bool titled = title == name;
+            XFree(name);
+            if (titled)
+                return current;
+        }
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int childCount = 0;
+        if (XQueryTree(display, current, &rootReturn, &parent, &children, &childCount) &&
+            children) {
+            pending.insert(pending.end(), children, children + childCount);
+            XFree(children);
+        }
+    }
+    return 0;
+}
+
 void XScreen::uncover(XWindowId cover) {
     XDestroyWindow(display, cover);
     XSync(display, False);
@@ -425,9 +483,13 @@ bool Program::start(const std::string& binary, const std::string& workDir, std::
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(126);
         }
-        std::string name = binary;
-        char* argv[] = {&name[0], nullptr};
-        execve(binary.c_str(), argv, envp.data());
+        std::vector<std::string> words{binary};
+        words.insert(words.end(), descriptors.arguments.begin(), descriptors.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(outFd);

@@ -38,6 +38,11 @@ bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds,
 
 void sleepSeconds(double seconds);
 
+// A folder of its own under `parent` (made where missing) for this run of
+// a test program, named by its start and process id so that no run's
+// pictures overwrite another's; "" when it cannot be made.
+std::string runFolder(const std::string& parent);
+
 using Rgb = std::array<int, 3>;
 
 // A picture of the whole screen, rows from the top.
@@ -88,6 +93,9 @@ public:
     // A window of our own over the whole screen, above everything, or 0.
     XWindowId cover();
     void uncover(XWindowId cover);
+    // The window of process `pid` titled `title`, or 0 while there is none;
+    // a window that names no process counts by its title.
+    XWindowId findWindow(pid_t pid, const std::string& title);
     // An ordinary window of another client, which the window manager
     // manages and can give the focus to; uncover() takes it away.
     XWindowId otherWindow(int x, int y, int w, int h);
@@ -101,6 +109,7 @@ struct Descriptors {
     std::string stdoutFile;     // else standard output to this file, when named (/dev/full)
     long fileSizeLimit = -1;    // bytes a file may grow to (as ulimit -f sets), when not -1
     std::vector<std::string> environment;  // NAME=value settings added to the program's
+    std::vector<std::string> arguments;    // the program's command line after its name
 };
 
 // The program under test, started in a working folder with its standard

@@ -28,23 +28,24 @@
 
 namespace {
 
-const char* const windowTitle = "^Varnholt World$";
-// The screenshots the scenarios save, to look at after a run.
-const char* const shotsDir = VARNHOLT_E2E_SHOTS_DIR;
+#ifndef VARNHOLT_TEST_RUNS
+#error "VARNHOLT_TEST_RUNS must name the build tree's folder for the pictures"
+#endif
 
 // Mouse-look: degrees per pixel of pointer travel.
 constexpr double degreesPerPixel = 0.2;
 // The turn that makes the squares face the camera: yaw 0 -> 90, pitch -30 -> 0.
 constexpr CameraPose facingPose{0, 20, 0, 90, 0};
 
-// Deadlines, seconds. Generous: the sanitizer build draws slowly.
-constexpr double windowDeadline = 20;
-constexpr double fullScreenDeadline = 15;
-constexpr double reactionDeadline = 8;  // for a reaction to one input
-constexpr double flightDeadline = 20;
-constexpr double hugeFrameDeadline = 30;  // for a frame of the GL's largest size
-constexpr double commandDeadline = 10;
-constexpr double quietDeadline = 15;   // for an unseen window to stop drawing
+// Deadlines, seconds. Generous: the sanitizer build draws slowly, and a
+// machine may have two cores busy with other work.
+constexpr double windowDeadline = 60;
+constexpr double fullScreenDeadline = 60;
+constexpr double reactionDeadline = 30;  // for a reaction to one input
+constexpr double flightDeadline = 60;
+constexpr double hugeFrameDeadline = 90;  // for a frame of the GL's largest size
+constexpr double commandDeadline = 30;
+constexpr double quietDeadline = 40;   // for an unseen window to stop drawing
 constexpr double quietSample = 0.5;    // seconds of wall time per CPU sample
 constexpr double quietCpuShare = 0.1;  // of one core: ticks only, no frames
 
@@ -214,7 +215,6 @@ public:
         // Bottom-right: away from the HUD, the message lines and the sky.
         parkX = width - 1;
         parkY = height - 1;
-        mkdir(shotsDir, 0755);
     }
 
     void TearDown() override { program.kill(); }
@@ -274,7 +274,7 @@ public:
     Screenshot shot() { return screen.grab(); }
 
     void save(const Screenshot& s, const std::string& name) {
-        s.save(std::string(shotsDir) + "/" + name);
+        s.save(runFolder(std::string(VARNHOLT_TEST_RUNS) + "/shots") + "/" + name);
     }
 
     // Starts the program in `workDir` and waits until it shows its window
@@ -289,13 +289,18 @@ public:
         const std::vector<std::string>& picks = GetParam().renderer->environment;
         withRenderer.environment.insert(withRenderer.environment.end(), picks.begin(), picks.end());
         ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, withRenderer)) << error;
-        CommandResult found = runCommand({"xdotool", "search", "--sync", "--pid",
-                                          std::to_string(program.pid), "--name", windowTitle},
-                                         windowDeadline);
-        ASSERT_FALSE(found.timedOut)
-            << "no window titled \"Varnholt World\" appeared; stderr: " << program.errorOutput();
-        ASSERT_EQ(found.status, 0) << found.output;
-        window = std::stoul(found.output);
+        // Looked for from the test's own connection: a window manager may be
+        // reparenting the window meanwhile, which ends a tool's search.
+        bool found = waitUntil(
+            [&] {
+                window = screen.findWindow(program.pid, "Varnholt World");
+                return window != 0 || !program.running();
+            },
+            windowDeadline, 0.1);
+        ASSERT_TRUE(found && window)
+            << "no window titled \"Varnholt World\" appeared ("
+            << (program.running() ? "the program runs" : "the program has ended") << "); stderr: \""
+            << program.errorOutput() << "\"";
         int x = -1, y = -1, w = -1, h = -1;
         bool fullScreen = waitUntil(
             [&] {
@@ -853,7 +858,7 @@ public:
         double moved = 0;
         bool changed =
             waitUntil([&] { return (moved = differingShare(stored, shot(), changing, 24)) > 0.02; },
-                      reactionDeadline);
+                      flightDeadline);
         xdo({"keyup", "Up"});
         save(shot(), "after-arrow");
         ASSERT_TRUE(changed) << "holding Up changed only " << 100 * moved << " % of the picture";
