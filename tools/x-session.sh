@@ -120,9 +120,33 @@ endPrograms() {
     : >"$state/pids"
 }
 
+# The temporary folders socketFolder made, removed.
+removeSocketFolders() {
+    local folder
+    [ -f "$state/socket-folders" ] && while read -r folder; do
+        rm -rf "$folder"
+    done <"$state/socket-folders"
+    rm -f "$state/socket-folders"
+}
+
 stopSession() {
     endPrograms
+    removeSocketFolders
     rm -rf "$state"
+}
+
+# socketFolder NAME: a private folder for a compositor's sockets, STATE/NAME
+# where its path is short enough. A socket's name holds at most 107 bytes,
+# and a build tree deep in a home folder can leave too few of them for the
+# names a compositor puts there; then the folder is a temporary one, which
+# stop removes with the session.
+socketFolder() {
+    local folder=$state/$1
+    if [ ${#folder} -gt 64 ]; then
+        folder=$(mktemp -d "${TMPDIR:-/tmp}/varnholt-run-XXXXXX") || return 1
+        printf '%s\n' "$folder" >>"$state/socket-folders"
+    fi
+    mkdir -p "$folder" && chmod 700 "$folder" && echo "$folder"
 }
 
 if [ "$command" = stop ]; then
@@ -212,6 +236,7 @@ didNotStart() {
     echo "x-session.sh: $desktop is installed but did not come up on ${display:-no display}" >&2
     showLogs "$1"
     endPrograms
+    removeSocketFolders
     exit 1
 }
 
@@ -513,19 +538,19 @@ startXephyr() {
 # X server admits its own user only. sway refuses to run as root, so it runs
 # as nobody, in folders of its own that nobody may write.
 startWaylandDesktop() {
-    local where=$state/$desktop pid
-    mkdir -p "$where/runtime" && chmod 700 "$where/runtime"
+    local where=$state/$desktop pid runtime
+    mkdir -p "$where" && runtime=$(socketFolder "$desktop-runtime") || return 1
     local tell="xhost +si:localuser:root >/dev/null && echo \$DISPLAY >$where/display"
     if [ "$desktop" = sway ]; then
         chmod 711 "$state"
         printf '%s\n' 'xwayland enable' "output HEADLESS-1 resolution ${width}x${height}" \
             "exec sh -c '$tell'" >"$where/config"
-        chown -R nobody:nogroup "$where"
-        launch sway.log env -i PATH="$PATH" HOME="$where" XDG_RUNTIME_DIR="$where/runtime" \
+        chown -R nobody:nogroup "$where" "$runtime"
+        launch sway.log env -i PATH="$PATH" HOME="$where" XDG_RUNTIME_DIR="$runtime" \
             WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
             setpriv --reuid=nobody --regid=nogroup --clear-groups sway -c "$where/config"
     else
-        launch mutter-wayland.log env -i PATH="$PATH" HOME="$where" XDG_RUNTIME_DIR="$where/runtime" \
+        launch mutter-wayland.log env -i PATH="$PATH" HOME="$where" XDG_RUNTIME_DIR="$runtime" \
             dbus-run-session -- mutter --headless --wayland --virtual-monitor "${width}x${height}" \
             -- sh -c "$tell && exec sleep infinity"
     fi
@@ -542,8 +567,7 @@ $restarting && display=$(cat "$state/display")
 case $restarting-$desktop in
 true-*) ;;
 *-weston)
-    runtime=$state/runtime
-    mkdir -p "$runtime" && chmod 700 "$runtime"
+    runtime=$(socketFolder runtime) || didNotStart weston.log
     launch weston.log env XDG_RUNTIME_DIR="$runtime" HOME="$home" weston --backend=headless-backend.so \
         --xwayland --width="$width" --height="$height" --idle-time=0 \
         --socket="varnholt-$(basename "$state")-$$"
