@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <sstream>
@@ -186,10 +188,16 @@ TEST_F(RawTexture, FilesThatAreNotFilesAreRefusedWithoutBlocking) {
     int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    // Cut short, the name would be bound somewhere else.
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path) << "the build folder's path is too long";
-    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // Bound by its name within the folder: a socket's name holds at most
+    // 107 bytes, which a build tree deep in a home folder can pass.
+    std::strcpy(address.sun_path, "socket.raw");
+    char* here = getcwd(nullptr, 0);
+    ASSERT_NE(here, nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const int bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_EQ(chdir(here), 0);
+    std::free(here);
+    ASSERT_EQ(bound, 0);
     std::string fifoWithoutWriter = dir + "/fifo.raw";
     ASSERT_EQ(mkfifo(fifoWithoutWriter.c_str(), 0644), 0);
 
