@@ -288,21 +288,9 @@ public:
 
     std::vector<std::string> otherSessions;  // stopped with the row's
 
-    // The program's window, found from this test's own connection: a tool's
-    // would need a client slot of its own, and a window manager may be
-    // reparenting the window while it is looked for.
     bool findProgramWindow(std::string& seen) {
-        bool found = waitUntil(
-            [&] {
-                window = screen.findWindow(program.pid, "Varnholt World");
-                return window != 0 || !program.running();
-            },
-            windowDeadline, 0.1);
-        found = found && window != 0;
-        if (!found)
-            seen = std::string(program.running() ? "the program runs" : "the program has ended") +
-                   "; stderr: \"" + program.errorOutput() + "\"";
-        return found;
+        window = waitForProgramWindow(screen, program, windowDeadline, seen);
+        return window != 0;
     }
 
     // The statistics at the window's bottom-left show: black text on the

@@ -278,18 +278,9 @@ public:
         XSync(screen.display, False);
         std::string error;
         ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error)) << error;
-        // Looked for from this test's own connection: a window manager may
-        // be reparenting the window meanwhile, which ends a tool's search.
-        bool found = waitUntil(
-            [&] {
-                window = screen.findWindow(program.pid, "Varnholt World");
-                return window != 0 || !program.running();
-            },
-            windowDeadline, 0.1);
-        ASSERT_TRUE(found && window)
-            << "no window titled \"Varnholt World\" ("
-            << (program.running() ? "the program runs" : "the program has ended") << "); stderr: \""
-            << program.errorOutput() << "\"";
+        std::string seen;
+        window = waitForProgramWindow(screen, program, windowDeadline, seen);
+        ASSERT_TRUE(window) << "no window titled \"Varnholt World\" appeared (" << seen << ")";
         int x = -1, y = -1, w = -1, h = -1;
         bool full = waitUntil(
             [&] {

@@ -672,3 +672,18 @@ PickPrediction predictPick(const CameraPose& pose, double centreX, double centre
     }
     return prediction;
 }
+
+XWindowId waitForProgramWindow(XScreen& screen, Program& program, double deadlineSeconds,
+                               std::string& seen) {
+    XWindowId window = 0;
+    waitUntil(
+        [&] {
+            window = screen.findWindow(program.pid, "Varnholt World");
+            return window != 0 || !program.running();
+        },
+        deadlineSeconds, 0.1);
+    if (!window)
+        seen = std::string(program.running() ? "the program runs" : "the program has ended") +
+               "; stderr: \"" + program.errorOutput() + "\"";
+    return window;
+}

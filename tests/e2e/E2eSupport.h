@@ -136,6 +136,14 @@ public:
     ~Program();
 };
 
+// The program's window, looked for from the test's own connection until
+// `deadlineSeconds`: a tool's search would need a client slot of its own,
+// and a window manager may be reparenting the window meanwhile, which ends
+// a tool's search. 0 when none came or the program ended first; `seen` then
+// says which, with the program's standard error.
+XWindowId waitForProgramWindow(XScreen& screen, Program& program, double deadlineSeconds,
+                               std::string& seen);
+
 // Where a scene point lands on the screen, seen from a camera pose:
 // toolkit coordinates (pixels from
 // the top-left corner), as the program's own view and perspective put it.

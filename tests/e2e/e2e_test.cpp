@@ -289,18 +289,9 @@ public:
         const std::vector<std::string>& picks = GetParam().renderer->environment;
         withRenderer.environment.insert(withRenderer.environment.end(), picks.begin(), picks.end());
         ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, workDir, error, withRenderer)) << error;
-        // Looked for from the test's own connection: a window manager may be
-        // reparenting the window meanwhile, which ends a tool's search.
-        bool found = waitUntil(
-            [&] {
-                window = screen.findWindow(program.pid, "Varnholt World");
-                return window != 0 || !program.running();
-            },
-            windowDeadline, 0.1);
-        ASSERT_TRUE(found && window)
-            << "no window titled \"Varnholt World\" appeared ("
-            << (program.running() ? "the program runs" : "the program has ended") << "); stderr: \""
-            << program.errorOutput() << "\"";
+        std::string seen;
+        window = waitForProgramWindow(screen, program, windowDeadline, seen);
+        ASSERT_TRUE(window) << "no window titled \"Varnholt World\" appeared (" << seen << ")";
         int x = -1, y = -1, w = -1, h = -1;
         bool fullScreen = waitUntil(
             [&] {
