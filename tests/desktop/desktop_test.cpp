@@ -55,15 +55,7 @@
 
 namespace {
 
-const char* const screenSize = "1280x800";
-
-// Deadlines, seconds; generous, as the desktops start side by side, the
-// sanitizer build draws slowly, and a machine may have two busy cores.
-constexpr double sessionDeadline = 300;  // past x-session.sh's own patience of 90 s a try
-constexpr double windowDeadline = 60;
-constexpr double fullScreenDeadline = 60;
-constexpr double reactionDeadline = 30;
-constexpr double quietDeadline = 40;
+// Beside the shared deadlines of E2eSupport.h:
 constexpr double quietSample = 0.5;  // seconds of wall time per processor-time sample
 // Quiet samples in a row that count as quiet: a window manager may show the
 // window again on its own a moment after hiding it (dwm, when asked for
@@ -259,7 +251,7 @@ public:
     void SetUp() override {
         std::string display, why;
         bool skipped = false;
-        bool ok = startSession(state, GetParam().name, screenSize, display, why, skipped);
+        bool ok = startSession(state, GetParam().name, desktopScreenSize, display, why, skipped);
         sessionStarted = !state.empty();
         if (skipped)
             GTEST_SKIP() << why;

@@ -44,15 +44,10 @@
 namespace {
 
 const char* const xkbSymbols = "/usr/share/X11/xkb/symbols/";
-const char* const screenSize = "1280x800";
 
-// Deadlines, seconds; generous, as the rows run side by side, the sanitizer
-// build draws slowly, and a machine may have two busy cores.
-constexpr double sessionDeadline = 300;  // past x-session.sh's own patience of 90 s a try
+// Deadlines of this table's own, seconds, beside the shared ones of
+// E2eSupport.h.
 constexpr double commandDeadline = 60;
-constexpr double windowDeadline = 60;
-constexpr double reactionDeadline = 30;
-constexpr double flightDeadline = 60;
 // Holding Up moves the camera a step a frame: a slow frame rate makes the
 // move slow, not short.
 constexpr double movementDeadline = 90;
@@ -146,7 +141,7 @@ public:
         state = pattern;
         sessionStarted = true;
         CommandResult started = runCommand(
-            {"bash", VARNHOLT_X_SESSION, "start", state, "--private", "--size", screenSize},
+            {"bash", VARNHOLT_X_SESSION, "start", state, "--private", "--size", desktopScreenSize},
             sessionDeadline);
         ASSERT_EQ(started.status, 0)
             << (started.timedOut ? "x-session.sh start timed out: " : "") << started.output;

@@ -101,6 +101,21 @@ public:
     XWindowId otherWindow(int x, int y, int w, int h);
 };
 
+// Deadlines of the waits every test of the real program shares, seconds:
+// generous, as the tests run side by side, the sanitizer build draws
+// slowly, and a machine may have two busy cores.
+constexpr double windowDeadline = 60;      // for the program's window
+constexpr double fullScreenDeadline = 60;  // for its full screen
+constexpr double reactionDeadline = 30;    // for a reaction to one input
+constexpr double flightDeadline = 60;      // for a flight to land
+constexpr double quietDeadline = 40;       // for an unseen window to stop drawing
+// For an X session of tools/x-session.sh: past its own patience of 90 s a try.
+constexpr double sessionDeadline = 300;
+// The screens of the desktop matrix and the keyboard table: a size the
+// window is not created at, and not 1024x768, which a window left at its
+// first size could pass for.
+inline const char* const desktopScreenSize = "1280x800";
+
 // How the program's standard descriptors are laid out at its start.
 struct Descriptors {
     std::vector<int> closed;    // these of 0, 1, 2 are closed

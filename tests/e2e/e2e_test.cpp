@@ -37,15 +37,10 @@ constexpr double degreesPerPixel = 0.2;
 // The turn that makes the squares face the camera: yaw 0 -> 90, pitch -30 -> 0.
 constexpr CameraPose facingPose{0, 20, 0, 90, 0};
 
-// Deadlines, seconds. Generous: the sanitizer build draws slowly, and a
-// machine may have two cores busy with other work.
-constexpr double windowDeadline = 60;
-constexpr double fullScreenDeadline = 60;
-constexpr double reactionDeadline = 30;  // for a reaction to one input
-constexpr double flightDeadline = 60;
+// Deadlines of this table's own, seconds, beside the shared ones of
+// E2eSupport.h.
 constexpr double hugeFrameDeadline = 90;  // for a frame of the GL's largest size
 constexpr double commandDeadline = 30;
-constexpr double quietDeadline = 40;   // for an unseen window to stop drawing
 constexpr double quietSample = 0.5;    // seconds of wall time per CPU sample
 constexpr double quietCpuShare = 0.1;  // of one core: ticks only, no frames
 
