@@ -129,9 +129,27 @@ removeSocketFolders() {
     rm -f "$state/socket-folders"
 }
 
+# A Wayland compositor claims its XWayland displays with lock files of its
+# own (/tmp/.X<n>-lock, and the socket beside them) and leaves them when it
+# is ended. Those made since the session started whose process has gone are
+# stale, as an X server itself judges a lock, and go with the session.
+removeStaleDisplayLocks() {
+    local lock pid number
+    [ -f "$state/started" ] || return 0
+    for lock in /tmp/.X*-lock; do
+        [ -f "$lock" ] && [ "$lock" -nt "$state/started" ] || continue
+        pid=$(tr -d ' ' <"$lock" 2>/dev/null)
+        [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null || continue
+        number=${lock#/tmp/.X}
+        number=${number%-lock}
+        rm -f "$lock" "/tmp/.X11-unix/X$number"
+    done
+}
+
 stopSession() {
     endPrograms
     removeSocketFolders
+    removeStaleDisplayLocks
     rm -rf "$state"
 }
 
@@ -310,6 +328,7 @@ if ! $restarting; then
     stopSession
     mkdir -p "$state" || exit 1
     : >"$state/pids"
+    : >"$state/started"
 fi
 home=$state/home
 mkdir -p "$home" "$state/tmp"
@@ -333,11 +352,16 @@ launch() {
 }
 
 # A desktop's programs see the session's display and a home of their own.
+# An agent socket named up front keeps a desktop's session scripts from
+# starting an ssh-agent of their own: the agent leaves the session's process
+# group, so stop would never end it, and with TMPDIR too deep for a
+# socket's name it makes its folder in /tmp.
 launchOnDesktop() {
     local log=$1
     shift
     launch "$log" env DISPLAY="$display" HOME="$home" TMPDIR="$state/tmp" XDG_CONFIG_HOME="$home/.config" \
-        XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" "$@"
+        XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+        SSH_AUTH_SOCK="$state/no-ssh-agent" "$@"
 }
 
 answers() {
@@ -481,8 +505,27 @@ startMoreDesktop() {
         ;;
     jwm) startDesktopSession windowManagerRuns jwm.log jwm && ok=true ;;
     wmaker) startDesktopSession windowManagerRuns wmaker.log wmaker --no-dock --no-clip && ok=true ;;
-    xfce4-session) startDesktopSession xfcePanelUp xfce4-session.log dbus-run-session -- xfce4-session && ok=true ;;
-    lxde) startDesktopSession lxdePanelUp lxde.log dbus-run-session -- startlxde && ok=true ;;
+    xfce4-session)
+        # As installed but for the ssh-agent it starts, which leaves the
+        # session's process group and outlives it.
+        channels=$home/.config/xfce4/xfconf/xfce-perchannel-xml
+        mkdir -p "$channels"
+        printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+            '<channel name="xfce4-session" version="1.0">' \
+            '  <property name="startup" type="empty">' \
+            '    <property name="ssh-agent" type="empty">' \
+            '      <property name="enabled" type="bool" value="false"/>' \
+            '    </property>' '  </property>' '</channel>' >"$channels/xfce4-session.xml"
+        startDesktopSession xfcePanelUp xfce4-session.log dbus-run-session -- xfce4-session && ok=true
+        ;;
+    lxde)
+        # The session as installed but for its keyring, an ssh-agent that
+        # leaves the session's process group and outlives it.
+        mkdir -p "$home/.config/lxsession/LXDE"
+        sed 's|^keyring/command=.*|keyring/command=|' /etc/xdg/lxsession/LXDE/desktop.conf \
+            >"$home/.config/lxsession/LXDE/desktop.conf"
+        startDesktopSession lxdePanelUp lxde.log dbus-run-session -- startlxde && ok=true
+        ;;
     marco) startDesktopSession windowManagerRuns marco.log dbus-run-session -- marco && ok=true ;;
     matchbox) startDesktopSession windowManagerRuns matchbox.log matchbox-window-manager && ok=true ;;
     dwm) startDesktopSession windowManagerRuns dwm.log dwm && ok=true ;;
