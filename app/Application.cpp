@@ -107,7 +107,7 @@ void Application::startUp() {
 
 // The GL state that every other routine relies on, listed once.
 void Application::initGl() {
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     glEnable(GL_BLEND);
     // Blending leaves the frame's alpha at the clear colour's 1: on a visual
     // with alpha a compositor would show what lies behind the window through

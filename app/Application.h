@@ -41,6 +41,8 @@ public:
     int screenHeight = 0;
     int windowX = 50;
     int windowY = 50;
+    // The frame's clear colour, where the sky box is drawn over it.
+    static constexpr float clearColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     // projection: the scene's perspective, with the window's aspect
     double aspect = 1.0;  // replaced at every reshape
     double nearPlane = scenePerspective.nearPlane;

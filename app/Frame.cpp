@@ -20,14 +20,15 @@ void Application::display() {
 }
 
 void Application::composeFrame() {
-    if (world->skyInTheClear()) {
-        const float* sky = World::plainSkyColour;
-        glClearColor(sky[0], sky[1], sky[2], sky[3]);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    } else {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    // Without textures the clear paints the sky box's grey, and the box is
+    // not drawn; the clear colour is put back for whoever clears next.
+    const bool skyCleared = world->skyInTheClear();
+    if (skyCleared)
+        glClearColor(World::plainSkyColour[0], World::plainSkyColour[1], World::plainSkyColour[2],
+                     World::plainSkyColour[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (skyCleared)
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     // clang-format off
     glPushMatrix();  // identity on entry
         camera->apply();

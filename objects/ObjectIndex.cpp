@@ -42,6 +42,8 @@ void refileLinked(SceneObject& object) {
 
 }  // namespace
 
+ObjectIndex::ObjectIndex() { IndexLink::refile = refileLinked; }
+
 // ---- filing ----
 
 // Dragged or with a request pending, the frame serves and draws the object
@@ -203,7 +205,6 @@ std::uint32_t ObjectIndex::insert(SceneObject* object, std::uint64_t key) {
         IndexLink& link = object->indexLink;
         e.tracked = true;
         e.nextOfObject = files(*object) ? link.firstEntry : none;
-        IndexLink::refile = refileLinked;
         link.index = this;
         link.firstEntry = id;
         link.generation = generation;

@@ -51,7 +51,7 @@ public:
         SceneObject* object;
     };
 
-    ObjectIndex() = default;
+    ObjectIndex();  // names the index's refiling to the objects it links
     ObjectIndex(const ObjectIndex&) = delete;
     ObjectIndex& operator=(const ObjectIndex&) = delete;
 

@@ -70,7 +70,7 @@ struct IndexLink {
     IndexLink& operator=(const IndexLink&) { return *this; }
 
     // Re-files the object in the index that links it. The index, which
-    // knows how, names it here as it links its first object.
+    // knows how, names it here as it is made.
     inline static void (*refile)(SceneObject& object) = nullptr;
 };
 

@@ -174,8 +174,8 @@ void ObjectPass::drawVisible(const Frustum& view) {
             batches.addSquare(*object);
         } else {
             batches.drawSquares();
-            if (object->shape == ObjectShape::TexturedSquare && seenEdgeOn(*object, view))
-                drawEdgeOn(*object);
+            if (object->shape == ObjectShape::TexturedSquare)
+                drawSquareAlone(*object);
             else
                 object->drawBody();
         }
@@ -205,13 +205,15 @@ bool ObjectPass::seenEdgeOn(const SceneObject& square, const Frustum& view) {
     return !(std::fabs(view.eyeZ - surface.z) > surface.tolerance);
 }
 
-// The square's own routine, unblended, as the batches draw: the square is
-// opaque, so blending would give the very source, and the fragment shaders
-// the batches compile anyway serve it, where the blended routine cost the
-// first frame a set of its own. Its corners go through GL's own translate
-// and scale, as the one-by-one way sends them; sent as arrays instead, one
-// sliver pixel of the edge-on row came out otherwise.
-void ObjectPass::drawEdgeOn(SceneObject& square) {
+// A square kept out of the batches, by its own routine but unblended, as
+// the batches draw: the square is opaque, so blending would give the very
+// source, and the fragment shaders the batches compile anyway serve it,
+// where the blended routine cost the first frame a set of its own (the
+// start-up view's first row, seen edge-on, is drawn so). Its corners go
+// through GL's own translate and scale, as the one-by-one way sends them;
+// sent as arrays instead, one sliver pixel of the edge-on row came out
+// otherwise.
+void ObjectPass::drawSquareAlone(SceneObject& square) {
     glDisable(GL_BLEND);
     square.drawBody();
     glEnable(GL_BLEND);

@@ -117,7 +117,7 @@ public:
                          const Frustum& view) const;
     // Whether the eye lies in the square's plane, within rounding.
     static bool seenEdgeOn(const SceneObject& square, const Frustum& view);
-    static void drawEdgeOn(SceneObject& square);  // the edge-on square's own routine
+    static void drawSquareAlone(SceneObject& square);  // own routine, unblended
     // Window pixels by which rounding may move what `sphere` encloses.
     static double driftPixels(const BoundingSphere& sphere, const Frustum& view, double focalPixels,
                               double nearPlane);

@@ -569,6 +569,18 @@ public:
             reactionDeadline, 0.1);
         EXPECT_TRUE(focused) << "the window does not take the keyboard focus";
     }
+
+    // Esc ends the program with status 0.
+    int exitStatus = -1;  // the program's wait status, once it has ended
+    void escEnds() {
+        focus();
+        pressKey(XK_Escape);
+        int& status = exitStatus;
+        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
+        ASSERT_TRUE(WIFEXITED(status))
+            << "the program did not exit normally, wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+    }
 };
 
 TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
@@ -713,12 +725,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     }
 
     // (d) Esc ends it with status 0.
-    focus();
-    pressKey(XK_Escape);
-    int status = 0;
-    ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
-    ASSERT_TRUE(WIFEXITED(status)) << "the program did not exit normally, wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
+    ASSERT_NO_FATAL_FAILURE(escEnds());
 
     // One row of the matrix's table, for the record.
     std::cout << "| " << desktop.name << " | " << seen << " | " << opacity << " | "
@@ -728,7 +735,7 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         std::cout << " / window manager gone " << 100 * left << " %";
     if (desktop.steps & pointerFixed)
         std::cout << " | no click: the pointer cannot be used here";
-    std::cout << " | exit " << WEXITSTATUS(status) << " |\n";
+    std::cout << " | exit " << WEXITSTATUS(exitStatus) << " |\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrix, ::testing::ValuesIn(desktops),
@@ -770,15 +777,6 @@ public:
         EXPECT_TRUE(
             waitUntil([&] { return cpuShare(false, drawingCpuShare, share); }, reactionDeadline, 0))
             << when << ", the program uses only " << 100 * share << " % of a core";
-    }
-
-    void escEnds() {
-        focus();
-        pressKey(XK_Escape);
-        int status = 0;
-        ASSERT_TRUE(program.waitExit(reactionDeadline, status)) << "Esc did not end the program";
-        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << program.errorOutput();
     }
 };
 
