@@ -153,14 +153,15 @@ stopSession() {
     rm -rf "$state"
 }
 
-# socketFolder NAME: a private folder for a compositor's sockets, STATE/NAME
-# where its path is short enough. A socket's name holds at most 107 bytes,
-# and a build tree deep in a home folder can leave too few of them for the
-# names a compositor puts there; then the folder is a temporary one, which
-# stop removes with the session.
+# socketFolder NAME [elsewhere]: a private folder for a compositor's
+# sockets, STATE/NAME where its path is short enough. A socket's name holds
+# at most 107 bytes, and a build tree deep in a home folder can leave too
+# few of them for the names a compositor puts there; then, or when told
+# `elsewhere`, the folder is a temporary one, which stop removes with the
+# session.
 socketFolder() {
     local folder=$state/$1
-    if [ ${#folder} -gt 64 ]; then
+    if [ ${#folder} -gt 64 ] || [ "${2:-}" = elsewhere ]; then
         folder=$(mktemp -d "${TMPDIR:-/tmp}/varnholt-run-XXXXXX") || return 1
         printf '%s\n' "$folder" >>"$state/socket-folders"
     fi
@@ -581,11 +582,19 @@ startXephyr() {
 # X server admits its own user only. sway refuses to run as root, so it runs
 # as nobody, in folders of its own that nobody may write.
 startWaylandDesktop() {
-    local where=$state/$desktop pid runtime
-    mkdir -p "$where" && runtime=$(socketFolder "$desktop-runtime") || return 1
-    local tell="xhost +si:localuser:root >/dev/null && echo \$DISPLAY >$where/display"
+    local where=$state/$desktop pid runtime place=
     if [ "$desktop" = sway ]; then
         chmod 711 "$state"
+        # nobody cannot reach a session folder below a private one (what
+        # mktemp -d makes, say): then its folders are temporary ones.
+        setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$state" || place=elsewhere
+    fi
+    if [ -n "$place" ]; then
+        where=$(socketFolder "$desktop" elsewhere) || return 1
+    fi
+    mkdir -p "$where" && runtime=$(socketFolder "$desktop-runtime" $place) || return 1
+    local tell="xhost +si:localuser:root >/dev/null && echo \$DISPLAY >$where/display"
+    if [ "$desktop" = sway ]; then
         printf '%s\n' 'xwayland enable' "output HEADLESS-1 resolution ${width}x${height}" \
             "exec sh -c '$tell'" >"$where/config"
         chown -R nobody:nogroup "$where" "$runtime"
