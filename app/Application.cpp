@@ -87,9 +87,9 @@ void Application::run() {
     // once; asked later, some keep the frame or the place they made for a
     // window of the screen's size.
     toolkitFullScreen();
-    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     // The name the desktop entry gives as its StartupWMClass.
     toolkitSetWindowClass("varnholt-world", "varnholt-world");
+    toolkitOpenWindow("Varnholt World", windowX, windowY, screenWidth, screenHeight);
     toolkitWatchWindow();
     startUp();
     world->loadTextures();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace {
 // Last size the toolkit reported to the reshape callback; 0 until it has.
@@ -117,20 +118,24 @@ void toolkitServerWindowSize(int& width, int& height) {
 
 // GLUT sets no class, so the desktop could not tell our window from any
 // other; Xlib names it.
+namespace {
+std::string classInstance, className;
+}  // namespace
+
 void toolkitSetWindowClass(const char* instance, const char* windowClass) {
-    Display* display = glXGetCurrentDisplay();
-    GLXDrawable window = glXGetCurrentDrawable();
-    if (!display || window == None)
-        return;
-    XClassHint* hint = XAllocClassHint();
-    if (!hint)
+    classInstance = instance;
+    className = windowClass;
+}
+
+// On the window before its first map: a window manager reads the class as
+// it takes the window over (its rules by class, a desktop's match with the
+// entry that started the program), and the toolkit maps as it creates.
+void classBeforeMap(Display* display, Window window) {
+    if (className.empty())
         return;
     // Xlib's field types are not const; it only reads them.
-    hint->res_name = const_cast<char*>(instance);
-    hint->res_class = const_cast<char*>(windowClass);
-    XSetClassHint(display, window, hint);
-    XFree(hint);
-    XFlush(display);
+    XClassHint hint{const_cast<char*>(classInstance.c_str()), const_cast<char*>(className.c_str())};
+    XSetClassHint(display, window, &hint);
 }
 
 void toolkitExit(int status) { std::exit(status); }

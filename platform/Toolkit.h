@@ -30,8 +30,10 @@ void toolkitLimitWindowSize(int width, int height);
 // The window's size on the X server now, past the size cache: a resize lands
 // there before its report reaches the reshape callback. One round trip.
 void toolkitServerWindowSize(int& width, int& height);
-// Names the current window's class to the desktop (WM_CLASS), which matches
-// it with the desktop entry that started the program.
+// Names the class of the window toolkitOpenWindow opens next to the desktop
+// (WM_CLASS), which matches it with the desktop entry that started the
+// program. Call it before toolkitOpenWindow: the class is on the window
+// before its first map.
 void toolkitSetWindowClass(const char* instance, const char* windowClass);
 
 // The reshape callback reports each new window size here. Note: freeglut

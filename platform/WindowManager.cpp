@@ -51,6 +51,7 @@ struct Watch {
     Atoms atoms{};
     bool atomsKnown = false;
     bool fullScreenAtMap = false;  // the toolkit's next map is the window's first
+    Window mapAwaited = None;      // the toolkit's window, mapped and not yet shown
     bool withdrawn = false;        // unmapped with no manager keeping it, since the last map
     WindowRecord record;
     bool visible = true;
@@ -381,7 +382,10 @@ void step(const WatchEvent& event) {
 }  // namespace
 
 void watchBeforeMap(Display* display, Window window) {
-    if (!watch.fullScreenAtMap || display != toolkitDisplay())
+    if (display != toolkitDisplay())
+        return;
+    watch.mapAwaited = window;
+    if (!watch.fullScreenAtMap)
         return;
     watch.fullScreenAtMap = false;
     // The window is unmapped yet: laid over the pointer's monitor, and named
@@ -406,6 +410,30 @@ void watchBeforeMap(Display* display, Window window) {
         },
         &m);
     nameFullScreen(display, window, m, watch.record.monitors.size());
+}
+
+// GLUT goes on only once its window's MapNotify has come. A window manager
+// that took the map request and did not act on it (openbox, stopped and
+// continued while the requests came, keeps them in a queue of its own until
+// another event wakes it) would leave the window unshown for ever. While
+// the window is unmapped and no manager has named its WM_STATE, the map is
+// asked again: the new request wakes the manager, and one that had the
+// first takes the second as the same.
+void watchSilence(Display* display) {
+    Window window = watch.mapAwaited;
+    if (window == None || display != toolkitDisplay())
+        return;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        attributes.map_state != IsUnmapped) {
+        watch.mapAwaited = None;
+        return;
+    }
+    internAtoms(display);
+    if (!property(display, window, watch.atoms.wmState, watch.atoms.wmState).empty())
+        return;
+    XMapWindow(display, window);
+    XFlush(display);
 }
 
 // A window manager's own ConfigureNotify names the window's place on the

@@ -20,9 +20,13 @@ void keysNoteEvent(XEvent& event);   // platform/Keys.cpp
 void watchNoteEvent(XEvent& event);  // platform/WindowManager.cpp
 // XInput2 event data the toolkit has just fetched (platform/Keys.cpp).
 void keysNoteEventData(XGenericEventCookie& cookie);
-// The toolkit's map request for `window`, before it goes out
-// (platform/WindowManager.cpp).
+// The toolkit's map request for `window`, before it goes out: its class
+// (platform/Toolkit.cpp) and its state (platform/WindowManager.cpp).
+void classBeforeMap(Display* display, Window window);
 void watchBeforeMap(Display* display, Window window);
+// The toolkit has waited a while on its connection for an event that has
+// not come (platform/WindowManager.cpp).
+void watchSilence(Display* display);
 
 // Changes the window's normal size hints through `change`, keeping the
 // ones it leaves alone (platform/Toolkit.cpp).

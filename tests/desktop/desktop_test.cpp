@@ -18,6 +18,7 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -454,24 +456,48 @@ public:
         return onView && screenSized(x, y, w, h) && frameShowsNothing;
     }
 
-    // The window manager names the window full screen in its state.
-    bool namedFullScreen() {
+    // The window manager names `name` in the window's _NET_WM_STATE.
+    bool stateNames(const char* name) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         Atom state = XInternAtom(screen.display, "_NET_WM_STATE", False);
-        Atom fullScreen = XInternAtom(screen.display, "_NET_WM_STATE_FULLSCREEN", False);
+        Atom wanted = XInternAtom(screen.display, name, False);
         bool named = false;
         if (XGetWindowProperty(screen.display, window, state, 0, 64, False, XA_ATOM, &type, &format,
                                &count, &after, &data) == Success &&
             data && format == 32) {
             const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
-            named = std::find(atoms, atoms + count, fullScreen) != atoms + count;
+            named = std::find(atoms, atoms + count, wanted) != atoms + count;
         }
         if (data)
             XFree(data);
         return named;
+    }
+
+    bool namedFullScreen() { return stateNames("_NET_WM_STATE_FULLSCREEN"); }
+
+    // Shown by its window manager: viewable, and neither named minimised
+    // (mutter keeps a minimised window mapped) nor hidden.
+    bool restored() {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(screen.display, window, &attributes) ||
+            attributes.map_state != IsViewable || stateNames("_NET_WM_STATE_HIDDEN"))
+            return false;
+        Atom wmState = XInternAtom(screen.display, "WM_STATE", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool iconic = false;
+        if (XGetWindowProperty(screen.display, window, wmState, 0, 2, False, wmState, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32 && count > 0)
+            iconic = reinterpret_cast<const unsigned long*>(data)[0] == IconicState;
+        if (data)
+            XFree(data);
+        return !iconic;
     }
 
     void sendToRoot(const char* type, long a, long b) {
@@ -513,14 +539,32 @@ public:
 
     void show() {
         switch (GetParam().hide) {
-        case Hide::minimise:
+        case Hide::minimise: {
             // A pager's request (source 2), which every one of them obeys;
             // mutter keeps a minimised window mapped, so a map alone would
             // not restore it there.
-            sendToRoot("_NET_ACTIVE_WINDOW", 2, CurrentTime);
-            XMapWindow(screen.display, window);
-            XSync(screen.display, False);
+            auto restore = [&] {
+                sendToRoot("_NET_ACTIVE_WINDOW", 2, CurrentTime);
+                XMapWindow(screen.display, window);
+                XSync(screen.display, False);
+            };
+            restore();
+            // A window manager still busy with the minimise can pass over a
+            // restore that comes meanwhile, as a user sees who clicks the
+            // taskbar again: asked again while it has not shown the window.
+            auto askedAt = std::chrono::steady_clock::now();
+            bool shown = waitUntil([&] {
+                if (restored())
+                    return true;
+                if (std::chrono::steady_clock::now() - askedAt > std::chrono::seconds(5)) {
+                    restore();
+                    askedAt = std::chrono::steady_clock::now();
+                }
+                return false;
+            }, reactionDeadline);
+            EXPECT_TRUE(shown) << "the window manager did not restore the window";
             break;
+        }
         case Hide::otherWorkspace: i3("workspace 1"); break;
         case Hide::otherDesktop: sendToRoot("_NET_CURRENT_DESKTOP", 0, CurrentTime); break;
         case Hide::keys: altKey(GetParam().showKey); break;
@@ -985,6 +1029,95 @@ TEST_P(Surroundings, WindowManagerStalledInBursts) {
 const Desktop surroundings[] = {{"openbox", Hide::minimise, Keys::xtest}};
 
 INSTANTIATE_TEST_SUITE_P(Openbox, Surroundings, ::testing::ValuesIn(surroundings),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- a window manager that leaves the first map request unanswered ----
+
+// As openbox does when it is stopped and continued while the requests come:
+// it has read them, and acts on them only once another event wakes it. The
+// test is that window manager, on a display where none runs: it passes
+// every request through but the first map.
+class UnansweredMap : public Surroundings {};
+
+TEST_P(UnansweredMap, TheWindowComesOnViewOnceItsMapIsAskedAgain) {
+    Display* manager = XOpenDisplay(DisplayString(screen.display));
+    ASSERT_NE(manager, nullptr);
+    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+    XSync(manager, False);
+    std::atomic<bool> managing{true};
+    std::atomic<int> mapRequests{0};
+    // The class as the first map request finds it: a window manager reads it
+    // then, to match the window with its rules and the desktop's entry.
+    std::string classAtMap = "(none)";
+    // Its own connection, read on its own thread: the test's waits below
+    // go on meanwhile.
+    std::thread answering([&] {
+        while (managing) {
+            while (XPending(manager) > 0) {
+                XEvent event;
+                XNextEvent(manager, &event);
+                if (event.type == MapRequest && ++mapRequests == 1) {
+                    XClassHint hint{};
+                    if (XGetClassHint(manager, event.xmaprequest.window, &hint)) {
+                        classAtMap = std::string(hint.res_name) + "/" + hint.res_class;
+                        XFree(hint.res_name);
+                        XFree(hint.res_class);
+                    }
+                } else if (event.type == MapRequest) {
+                    XMapWindow(manager, event.xmaprequest.window);
+                } else if (event.type == ConfigureRequest) {
+                    const XConfigureRequestEvent& request = event.xconfigurerequest;
+                    XWindowChanges changes{};
+                    changes.x = request.x;
+                    changes.y = request.y;
+                    changes.width = request.width;
+                    changes.height = request.height;
+                    changes.border_width = request.border_width;
+                    XConfigureWindow(manager, request.window,
+                                     unsigned(request.value_mask) &
+                                         (CWX | CWY | CWWidth | CWHeight | CWBorderWidth),
+                                     &changes);
+                }
+            }
+            XFlush(manager);
+            pollfd connection{ConnectionNumber(manager), POLLIN, 0};
+            poll(&connection, 1, 50);
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& flag;
+        std::thread& thread;
+        Display* manager;
+        ~Stop() {
+            flag = false;
+            if (thread.joinable())
+                thread.join();
+            XCloseDisplay(manager);
+        }
+    } stop{managing, answering, manager};
+
+    std::string error, seen;
+    ASSERT_TRUE(program.start(VARNHOLT_PROGRAM, VARNHOLT_TEXTURE_DIR, error)) << error;
+    ASSERT_TRUE(findProgramWindow(seen)) << "no window titled \"Varnholt World\": " << seen;
+    auto viewable = [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(screen.display, window, &a) && a.map_state == IsViewable;
+    };
+    ASSERT_TRUE(waitUntil(viewable, windowDeadline))
+        << "the window never came on view; map requests: " << mapRequests;
+    managing = false;
+    answering.join();
+    EXPECT_GE(mapRequests, 2);
+    EXPECT_EQ(classAtMap, "varnholt-world/varnholt-world");
+    expectDrawing("once shown");
+    ASSERT_NO_FATAL_FAILURE(escEnds());
+}
+
+const Desktop bare[] = {{"none", Hide::unmap, Keys::xtest}};
+
+INSTANTIATE_TEST_SUITE_P(Bare, UnansweredMap, ::testing::ValuesIn(bare),
                          [](const ::testing::TestParamInfo<Desktop>& info) {
                              return std::string(info.param.name);
                          });
