@@ -28,6 +28,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/keysym.h>
 
@@ -58,13 +59,15 @@
 namespace {
 
 // Beside the shared deadlines of E2eSupport.h:
-constexpr double quietSample = 0.5;  // seconds of wall time per processor-time sample
+constexpr double quietSampleSeconds = 0.5;  // of wall time per processor-time sample
 // Quiet samples in a row that count as quiet: a window manager may show the
 // window again on its own a moment after hiding it (dwm, when asked for
 // full screen again).
 constexpr int quietSamplesInARow = 4;
-constexpr double quietCpuShare = 0.1;    // of one core: ticks only, no frames
-constexpr double drawingCpuShare = 0.3;  // of one core: frames back to back
+constexpr double quietCpuShare = 0.1;  // of one core: ticks only, no frames
+// Looks at the window, a tenth of a second apart at least, that find a new
+// frame on it: frames back to back, not a redraw or two at an exposure.
+constexpr int framesToCount = 5;
 constexpr double reddishMargin = 40;     // red above green and blue: a selected object
 constexpr double greenishMargin = 40;    // green above red and blue: a new cube
 // The start view, and the cube key n adds, as the program makes them.
@@ -575,14 +578,14 @@ public:
         }
     }
 
-    // The program's share of one core over a short sample; the condition
-    // holds when it is on the side of `limit` asked for.
-    bool cpuShare(bool below, double limit, double& share) {
+    // The program's share of one core over a short sample, below what its
+    // ticks alone may take.
+    bool quietSample(double& share) {
         double before = program.cpuSeconds();
-        sleepSeconds(quietSample);
+        sleepSeconds(quietSampleSeconds);
         double after = program.cpuSeconds();
-        share = (after - before) / quietSample;
-        return before >= 0 && after >= 0 && (below ? share < limit : share > limit);
+        share = (after - before) / quietSampleSeconds;
+        return before >= 0 && after >= 0 && share < quietCpuShare;
     }
 
     // Quiet, and quiet still for a few samples more.
@@ -590,10 +593,47 @@ public:
         int inARow = 0;
         return waitUntil(
             [&] {
-                inARow = cpuShare(true, quietCpuShare, share) ? inARow + 1 : 0;
+                inARow = quietSample(share) ? inARow + 1 : 0;
                 return inARow >= quietSamplesInARow;
             },
             quietDeadline, 0);
+    }
+
+    Damage damage = 0;
+    int damageEventBase = 0;
+
+    // Whether a frame has come onto the window since the last look: the X
+    // server's damage report, which says so whatever share of a core the
+    // program has on a busy machine.
+    bool drawnSinceLastLook() {
+        if (!damage) {
+            int errorBase = 0;
+            if (!XDamageQueryExtension(screen.display, &damageEventBase, &errorBase))
+                return false;
+            damage = XDamageCreate(screen.display, window, XDamageReportNonEmpty);
+        }
+        XSync(screen.display, False);
+        bool drawn = false;
+        XEvent event;
+        while (XCheckTypedEvent(screen.display, damageEventBase + XDamageNotify, &event))
+            drawn = true;
+        // Undamaged again, so that the next frame is reported anew.
+        if (drawn)
+            XDamageSubtract(screen.display, damage, None, None);
+        return drawn;
+    }
+
+    // Frames back to back: a new one at each of several looks; `looks` is
+    // how many found one.
+    bool drawsFrames(int& looks) {
+        drawnSinceLastLook();  // what came before
+        looks = 0;
+        return waitUntil(
+            [&] {
+                looks += drawnSinceLastLook();
+                return looks >= framesToCount;
+            },
+            reactionDeadline, 0.1);
     }
 
     // Keys go to the window with the focus, which a new or restored window
@@ -721,22 +761,20 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
     EXPECT_TRUE(opaque(opacity)) << "what lies behind the window shows through it: " << opacity;
 
     // (c) Out of sight it goes quiet, and it draws again once seen.
-    double drawing = 0, quiet = 1, back = 0;
-    EXPECT_TRUE(
-        waitUntil([&] { return cpuShare(false, drawingCpuShare, drawing); }, reactionDeadline, 0))
-        << "shown, the program uses only " << 100 * drawing << " % of a core";
+    double quiet = 1;
+    int looks = 0;
+    EXPECT_TRUE(drawsFrames(looks)) << "shown, a new frame at only " << looks << " of "
+                                    << framesToCount << " looks";
     hide();
     EXPECT_TRUE(staysQuiet(quiet))
         << "out of sight, the program still uses " << 100 * quiet << " % of a core";
     show();
-    EXPECT_TRUE(
-        waitUntil([&] { return cpuShare(false, drawingCpuShare, back); }, reactionDeadline, 0))
-        << "seen again, the program uses only " << 100 * back << " % of a core";
+    EXPECT_TRUE(drawsFrames(looks)) << "seen again, a new frame at only " << looks << " of "
+                                    << framesToCount << " looks";
     save("back");
 
     // (c') Minimised and left by its window manager, it draws again, over
     // its monitor as with none.
-    double left = 0;
     if (desktop.steps & killWindowManager) {
         hide();
         EXPECT_TRUE(staysQuiet(quiet))
@@ -744,9 +782,8 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
         CommandResult killed = runCommand(
             {"bash", VARNHOLT_X_SESSION, "stop-window-manager", state}, reactionDeadline);
         ASSERT_EQ(killed.status, 0) << killed.output;
-        EXPECT_TRUE(
-            waitUntil([&] { return cpuShare(false, drawingCpuShare, left); }, reactionDeadline, 0))
-            << "left by its window manager, the program uses only " << 100 * left << " % of a core";
+        EXPECT_TRUE(drawsFrames(looks)) << "left by its window manager, a new frame at only "
+                                        << looks << " of " << framesToCount << " looks";
         std::string after;
         EXPECT_TRUE(waitUntil([&] { return coversTheScreen(after); }, fullScreenDeadline))
             << "left by its window manager, not over its monitor: " << after;
@@ -773,10 +810,10 @@ TEST_P(DesktopMatrix, FullScreenPickQuietAndEsc) {
 
     // One row of the matrix's table, for the record.
     std::cout << "| " << desktop.name << " | " << seen << " | " << opacity << " | "
-              << clickHits(program.output()) << " hits | " << 100 * drawing << " % / "
-              << 100 * quiet << " % / " << 100 * back << " %";
+              << clickHits(program.output()) << " hits | quiet at " << 100 * quiet
+              << " % of a core";
     if (desktop.steps & killWindowManager)
-        std::cout << " / window manager gone " << 100 * left << " %";
+        std::cout << " | drew once its window manager had gone";
     if (desktop.steps & pointerFixed)
         std::cout << " | no click: the pointer cannot be used here";
     std::cout << " | exit " << WEXITSTATUS(exitStatus) << " |\n";
@@ -817,10 +854,9 @@ public:
     }
 
     void expectDrawing(const char* when) {
-        double share = 0;
-        EXPECT_TRUE(
-            waitUntil([&] { return cpuShare(false, drawingCpuShare, share); }, reactionDeadline, 0))
-            << when << ", the program uses only " << 100 * share << " % of a core";
+        int looks = 0;
+        EXPECT_TRUE(drawsFrames(looks)) << when << ", a new frame at only " << looks << " of "
+                                        << framesToCount << " looks";
     }
 };
 
