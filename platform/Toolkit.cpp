@@ -116,12 +116,12 @@ void toolkitServerWindowSize(int& width, int& height) {
     height = glutGet(GLUT_WINDOW_HEIGHT);
 }
 
-// GLUT sets no class, so the desktop could not tell our window from any
-// other; Xlib names it.
 namespace {
 std::string classInstance, className;
 }  // namespace
 
+// GLUT sets no class, so the desktop could not tell our window from any
+// other; Xlib names it.
 void toolkitSetWindowClass(const char* instance, const char* windowClass) {
     classInstance = instance;
     className = windowClass;

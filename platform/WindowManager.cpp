@@ -413,9 +413,9 @@ void watchBeforeMap(Display* display, Window window) {
 }
 
 // GLUT goes on only once its window's MapNotify has come. A window manager
-// that took the map request and did not act on it (openbox, stopped and
-// continued while the requests came, keeps them in a queue of its own until
-// another event wakes it) would leave the window unshown for ever. While
+// that was sent the map request and did not act on it (openbox, stopped and
+// continued while the requests came, acts on them only once another event
+// wakes it) would leave the window unshown for ever. While
 // the window is unmapped and no manager has named its WM_STATE, the map is
 // asked again: the new request wakes the manager, and one that had the
 // first takes the second as the same.

@@ -273,7 +273,7 @@ neededBy() {
     twm) echo "Xvfb twm" ;;
     awesome) echo "Xvfb awesome" ;;
     kwin) echo "Xvfb kwin_x11 dbus-run-session" ;;
-    enlightenment) echo "Xvfb enlightenment_start dbus-run-session wmctrl" ;;
+    enlightenment) echo "Xvfb enlightenment_start dbus-run-session xdotool" ;;
     bspwm) echo "Xvfb bspwm bspc" ;;
     herbstluftwm) echo "Xvfb herbstluftwm herbstclient" ;;
     jwm) echo "Xvfb jwm" ;;
@@ -489,12 +489,24 @@ startMoreDesktop() {
     enlightenment)
         # The standard profile, as a user who has been through the first
         # start's wizard has it. Where no acpid runs, enlightenment greets
-        # the session with a dialog that would lie over the test's window:
-        # closed as a user would close it.
+        # the session with a dialog that would lie over the test's window
+        # and take its focus. It comes seconds after the window manager
+        # runs, later on a busy machine, so it is waited for, and answered
+        # as a user answers it: its OK, by Return (it passes over a close
+        # request).
         startDesktopSession windowManagerRuns enlightenment.log env E_CONF_PROFILE=standard \
             dbus-run-session -- enlightenment_start && ok=true
-        acpiDialogGone() { ! DISPLAY=$display wmctrl -c "ACPI Error" >/dev/null 2>&1; }
-        $ok && waitFor 10 acpiDialogGone
+        acpiDialog() { DISPLAY=$display xdotool search --name '^ACPI Error$' 2>/dev/null | head -n 1; }
+        acpiDialogShown() { [ -n "$(acpiDialog)" ]; }
+        acpiDialogGone() { [ -z "$(acpiDialog)" ]; }
+        if $ok && [ ! -S /run/acpid.socket ]; then
+            if waitFor 120 acpiDialogShown; then
+                DISPLAY=$display xdotool windowactivate --sync "$(acpiDialog)" key Return >/dev/null 2>&1
+                waitFor 30 acpiDialogGone || { echo "enlightenment's ACPI dialog stays" >&2; ok=false; }
+            else
+                echo "enlightenment showed no ACPI dialog" >>"$state/enlightenment.log"
+            fi
+        fi
         ;;
     bspwm)
         writeScript "$state/bspwmrc" 'bspc monitor -d 1 2'
