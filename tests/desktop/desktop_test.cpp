@@ -459,24 +459,31 @@ public:
         return onView && screenSized(x, y, w, h) && frameShowsNothing;
     }
 
-    // The window manager names `name` in the window's _NET_WM_STATE.
-    bool stateNames(const char* name) {
-        Atom type = 0;
+    // A 32-bit property of the window, as Xlib hands its items over (as
+    // longs); empty when it is missing or of another type.
+    std::vector<unsigned long> windowProperty(const char* name, Atom type) {
+        Atom actual = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        Atom state = XInternAtom(screen.display, "_NET_WM_STATE", False);
-        Atom wanted = XInternAtom(screen.display, name, False);
-        bool named = false;
-        if (XGetWindowProperty(screen.display, window, state, 0, 64, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
-            data && format == 32) {
-            const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
-            named = std::find(atoms, atoms + count, wanted) != atoms + count;
+        std::vector<unsigned long> items;
+        if (XGetWindowProperty(screen.display, window, XInternAtom(screen.display, name, False), 0,
+                               64, False, type, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data && actual == type && format == 32) {
+            const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+            items.assign(values, values + count);
         }
         if (data)
             XFree(data);
-        return named;
+        return items;
+    }
+
+    // The window manager names `name` in the window's _NET_WM_STATE.
+    bool stateNames(const char* name) {
+        std::vector<unsigned long> state = windowProperty("_NET_WM_STATE", XA_ATOM);
+        Atom wanted = XInternAtom(screen.display, name, False);
+        return std::find(state.begin(), state.end(), wanted) != state.end();
     }
 
     bool namedFullScreen() { return stateNames("_NET_WM_STATE_FULLSCREEN"); }
@@ -488,19 +495,9 @@ public:
         if (!XGetWindowAttributes(screen.display, window, &attributes) ||
             attributes.map_state != IsViewable || stateNames("_NET_WM_STATE_HIDDEN"))
             return false;
-        Atom wmState = XInternAtom(screen.display, "WM_STATE", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool iconic = false;
-        if (XGetWindowProperty(screen.display, window, wmState, 0, 2, False, wmState, &type,
-                               &format, &count, &after, &data) == Success &&
-            data && format == 32 && count > 0)
-            iconic = reinterpret_cast<const unsigned long*>(data)[0] == IconicState;
-        if (data)
-            XFree(data);
-        return !iconic;
+        std::vector<unsigned long> wmState =
+            windowProperty("WM_STATE", XInternAtom(screen.display, "WM_STATE", False));
+        return wmState.empty() || wmState[0] != IconicState;
     }
 
     void sendToRoot(const char* type, long a, long b) {
